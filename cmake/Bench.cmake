@@ -1,0 +1,14 @@
+# Every file bench/<name>.cpp is one benchmark program, bench_<name>.
+# Built with everything else, never run by the tests.
+find_package(benchmark REQUIRED)
+file(GLOB _zev_benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+foreach(_src IN LISTS _zev_benches)
+  get_filename_component(_name ${_src} NAME_WE)
+  add_executable(bench_${_name} ${_src})
+  target_include_directories(bench_${_name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(bench_${_name} PRIVATE corehall_static benchmark::benchmark benchmark::benchmark_main)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/bench/${_name}.cmake)
+    set(ZEV_BENCH_TARGET bench_${_name})
+    include(${CMAKE_SOURCE_DIR}/bench/${_name}.cmake)
+  endif()
+endforeach()

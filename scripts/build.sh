@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Command (1): set up a fresh machine, build everything (library, tests,
+# benchmarks) and install libCorehall under /usr/local.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+jobs="${ZEV_JOBS:-$(nproc)}"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build" -j "$jobs"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+"${sudo_cmd[@]}" cmake --install "$root/build" --prefix /usr/local
+"${sudo_cmd[@]}" ldconfig || true
