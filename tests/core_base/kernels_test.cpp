@@ -19,6 +19,8 @@ struct Width {
     bool needsAvx;
 };
 
+void PrintTo(Width const& w, std::ostream* os) { *os << w.name; }
+
 class KernelWidth : public ::testing::TestWithParam<Width> {
 protected:
     void SetUp() override
@@ -42,7 +44,7 @@ std::vector<float> randomBlock(std::size_t n, unsigned seed)
 
 bool sameBits(std::vector<float> const& a, std::vector<float> const& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 TEST_P(KernelWidth, ElementWiseKernelsEqualAScalarLoopBitForBit)
