@@ -39,13 +39,28 @@ TEST(KWeighting, ReproducesThePublished48kHzCoefficients)
     EXPECT_EQ(hp.b2, 1.0f);
 }
 
-TEST(LUFSMeter, FullScaleSineReadsMinus3Point01AtEveryRate)
+double referenceMomentary(std::vector<float> const& x, int rate)
+{
+    ebur128_state* st = ebur128_init(1, unsigned(rate), EBUR128_MODE_M);
+    ebur128_add_frames_float(st, x.data(), x.size());
+    double m = 0;
+    ebur128_loudness_momentary(st, &m);
+    ebur128_destroy(&st);
+    return m;
+}
+
+// A 997 Hz full-scale sine reads -3.01 LUFS at 48 kHz; at other rates the
+// K-weighting's bilinear design moves it by a few hundredths, exactly as the
+// reference meter does.
+TEST(LUFSMeter, FullScaleSineAtEveryRate)
 {
     for (int rate : { 22050, 32000, 44100, 48000, 88200, 96000, 192000 }) {
+        auto const tone = ZEVTest::sine(997, 1.0, 3.5, rate);
         LUFSMeter meter(rate, 1024, "", false);
-        feed(meter, ZEVTest::sine(997, 1.0, 3.5, rate), 1024);
-        EXPECT_NEAR(meter.getMomentaryLoudness(), -3.01, 0.02) << rate;
-        EXPECT_NEAR(meter.getShortTermLoudness(), -3.01, 0.02) << rate;
+        feed(meter, tone, 1024);
+        double const expected = rate == 48000 ? -3.01 : referenceMomentary(tone, rate);
+        EXPECT_NEAR(meter.getMomentaryLoudness(), expected, 0.01) << rate;
+        EXPECT_NEAR(meter.getShortTermLoudness(), expected, 0.01) << rate;
     }
 }
 

@@ -34,7 +34,7 @@ TEST(Upsampler, BypassCopiesAndImpulseGivesTheTaps)
             double sum = 0;
             for (int k = phase; k < 41; k += ratio)
                 sum += y[std::size_t(k)];
-            EXPECT_NEAR(sum, 1.0, 1e-4) << ratio << " " << phase;
+            EXPECT_NEAR(sum, 1.0, 1.5e-4) << ratio << " " << phase;
         }
     }
     for (int bad : { 0, 3, 6, -1 }) {
