@@ -162,9 +162,9 @@ TEST(MPMCQ, MixedProducersAndConsumersLoseAndDuplicateNothing)
     constexpr uint32_t kPerProducer = 250000; // 10^6 items in all
     constexpr uint32_t kTotal = kThreads * kPerProducer;
     auto q = std::make_unique<ZEV::MPMCQ<Item, 1000>>(1000); // small: many laps
-    std::vector<std::atomic<uint8_t>> seen(kTotal);
-    std::atomic<uint32_t> consumed{0};
-    std::atomic<int> faults{0};
+    std::atomic<int> producersDone{0};
+    // Each consumer keeps what it took; checked after the threads end.
+    std::vector<std::vector<Item>> taken(kThreads);
 
     std::vector<std::thread> threads;
     for (uint32_t p = 0; p < kThreads; ++p)
@@ -175,35 +175,41 @@ TEST(MPMCQ, MixedProducersAndConsumersLoseAndDuplicateNothing)
                 else
                     std::this_thread::yield();
             }
+            producersDone.fetch_add(1);
         });
     for (int c = 0; c < kThreads; ++c)
-        threads.emplace_back([&] {
-            std::vector<int64_t> last(kThreads, -1);
-            while (consumed.load(std::memory_order_relaxed) < kTotal) {
-                const bool got = q->dequeue([&](Item& item) {
-                    const uint32_t index = item.producer * kPerProducer + item.sequence;
-                    if (item.producer >= kThreads || item.sequence >= kPerProducer ||
-                        seen[index].exchange(1) != 0)
-                        faults.fetch_add(1);
-                    // Each producer's items reach each consumer in order.
-                    if (static_cast<int64_t>(item.sequence) <= last[item.producer])
-                        faults.fetch_add(1);
-                    last[item.producer] = item.sequence;
-                });
-                if (got)
-                    consumed.fetch_add(1, std::memory_order_relaxed);
-                else
-                    std::this_thread::yield();
+        threads.emplace_back([&, c] {
+            auto& mine = taken[c];
+            mine.reserve(kTotal);
+            for (;;) {
+                if (q->dequeue([&](Item& item) { mine.push_back(item); }))
+                    continue;
+                // Empty: finished once every producer is done and it stays empty.
+                if (producersDone.load() == kThreads && !q->dequeue([&](Item& item) { mine.push_back(item); }))
+                    break;
+                std::this_thread::yield();
             }
         });
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(faults.load(), 0);
-    EXPECT_EQ(consumed.load(), kTotal);
-    uint32_t missing = 0;
-    for (auto& s : seen)
-        missing += s.load() == 0;
-    EXPECT_EQ(missing, 0u);
+
+    std::vector<uint8_t> seen(kTotal, 0);
+    uint32_t count = 0;
+    int faults = 0;
+    for (const auto& mine : taken) {
+        std::vector<int64_t> last(kThreads, -1);
+        for (const Item& item : mine) {
+            ASSERT_LT(item.producer, uint32_t(kThreads));
+            ASSERT_LT(item.sequence, kPerProducer);
+            faults += seen[item.producer * kPerProducer + item.sequence]++ != 0; // duplicate
+            // Each producer's items reach each consumer in order.
+            faults += static_cast<int64_t>(item.sequence) <= last[item.producer];
+            last[item.producer] = item.sequence;
+            ++count;
+        }
+    }
+    EXPECT_EQ(faults, 0);
+    EXPECT_EQ(count, kTotal); // with no duplicate: nothing lost
     EXPECT_EQ(q->size(), 0u);
 }
 
