@@ -11,12 +11,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::shared_ptr<UdpListeningReceiveSocket> bindSocket(int port, PacketListener* listener)
+// Binds `port` on every address, else any free port. Sets choseFreePort
+// when the system picked the port.
+std::shared_ptr<UdpListeningReceiveSocket> bindSocket(int port, PacketListener* listener, bool& choseFreePort)
 {
-    IpEndpointName const local(IpEndpointName::ANY_ADDRESS, port);
+    choseFreePort = port <= 0;
     try {
-        return std::make_shared<UdpListeningReceiveSocket>(local, listener);
+        return std::make_shared<UdpListeningReceiveSocket>(IpEndpointName(IpEndpointName::ANY_ADDRESS, port), listener);
     } catch (std::exception const&) {
+        choseFreePort = true;
         IpEndpointName const anyPort(IpEndpointName::ANY_ADDRESS, IpEndpointName::ANY_PORT);
         return std::make_shared<UdpListeningReceiveSocket>(anyPort, listener);
     }
@@ -30,8 +33,14 @@ OscSource::OscSource(std::string prefix, int requestedPort, MessageCallback mess
     : subscribeAddress(std::move(prefix) + "/subscribe")
     , callback(std::move(messageCallback))
 {
-    socket = bindSocket(requestedPort, this);
+    bool choseFreePort = false;
+    socket = bindSocket(requestedPort, this, choseFreePort);
     port = static_cast<unsigned short>(socket->LocalEndpointFor(IpEndpointName(127, 0, 0, 1, 1234)).port);
+    // Asking for the local endpoint connects and then disconnects the
+    // socket, and Linux releases a port it chose itself on disconnect:
+    // claim that port again, explicitly this time.
+    if (choseFreePort)
+        socket->Bind(IpEndpointName(IpEndpointName::ANY_ADDRESS, port));
     receiveThread.start([this] { socket->Run(); });
 }
 
