@@ -29,9 +29,10 @@ public:
     // 0 ahead and positive to the right, elevation up, degrees) and lowers the
     // rest to offFocusLevelDb (-24..0 dB).
     virtual void setFieldFocus(float azimuth, float elevation, float offFocusLevelDb, float width) = 0;
-    // Focus on the forward direction of q_y(angleY) · q_x(angleX) · q_z(angleZ), radians.
+    // Focus from the rotation q_y(angleY) · q_x(angleX) · q_z(angleZ), radians.
     virtual void setFieldFocus(float angleX, float angleY, float angleZ, float offFocusLevelDb, float width) = 0;
-    // Focus on the forward direction of q.
+    // Focus from a head rotation: the front axis turned by q's inverse, its
+    // azimuth and elevation negated (a pure turn or tilt moves the focus with the head).
     virtual void setFieldFocus(ZvQuat const& q, float offFocusLevelDb, float width) = 0;
 
     // A harmonics x harmonics matrix (row-major) applied to the input before

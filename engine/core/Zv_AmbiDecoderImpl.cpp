@@ -183,7 +183,7 @@ void AmbiDecoderImpl::setFieldFocus(float azimuth, float elevation, float offFoc
 
 void AmbiDecoderImpl::setFieldFocus(ZvQuat const& q, float offFocusLevelDb, float width)
 {
-    // The forward axis turned by q.
+    // (a, b, c) is the front axis turned by the inverse of q.
     float const a = 2.0f * (q.x * q.z - q.w * q.y);
     float const b = q.w * q.w - q.x * q.x - q.y * q.y + q.z * q.z;
     float const c = 2.0f * (q.w * q.x + q.y * q.z);
