@@ -14,7 +14,7 @@
    response is continued with the magnitude and interaural phase delay it has
    at LOW_LIMIT_HZ.
 4. Per frequency, the channel filters are fitted over all measured directions:
-   least squares of the complex responses below the crossover N c / (2 pi r),
+   least squares of the complex responses below the crossover (CROSSOVER_HZ),
    magnitude least squares above it (the phase of each direction taken from the
    fit of the previous frequency). Directions are weighted by area; a Tikhonov
    term on the SN3D Gram matrix, rising from 1 to 4 kHz, keeps the fit from
@@ -33,8 +33,6 @@ from scipy.signal import resample_poly
 
 from harmonics import degree_of, diffuse_gram, encoding_matrix
 
-SPEED_OF_SOUND = 343.0
-HEAD_RADIUS = 0.0875
 LOW_LIMIT_HZ = 150.0
 HIGH_LIMIT_HZ = 16000.0
 REGULARISATION = 0.05
@@ -46,8 +44,16 @@ FADE_IN_SECONDS = 0.2e-3
 FADE_OUT_FRACTION = 0.3
 
 
+# Least squares up to the crossover, magnitude least squares above. The usual
+# choice is N c / (2 pi r): 1.25 kHz for order 2. For order 3 (1.87 kHz by that
+# rule) least squares loses up to 10 dB of magnitude in contralateral directions
+# between 1.5 and 2 kHz, while the interaural time cue is fully formed below
+# 1.5 kHz; so the third order crosses over at 1.5 kHz.
+CROSSOVER_HZ = {2: 1250.0, 3: 1500.0}
+
+
 def crossover_hz(order):
-    return order * SPEED_OF_SOUND / (2 * np.pi * HEAD_RADIUS)
+    return CROSSOVER_HZ[order]
 
 
 def resample(responses, rate_in, rate_out):
