@@ -130,7 +130,7 @@ int AmbiFocusImpl::processFocus(AudioBufferList& out, AudioBufferList const& in,
         for (int col = 0; col < numHarmonics; ++col) {
             float const gain = m[r * numHarmonics + col];
             if (gain != 0.0f) // true for NaN as well
-                Internal::scaleAddChannel(output, in.channels[col], gain, numFrames);
+                Internal::scaleAddChannel(out.dsp, output, in.channels[col], gain, numFrames);
         }
     }
     return 0;
@@ -141,11 +141,11 @@ int AmbiFocusImpl::processFocusSequence(AudioBufferList& out, AudioBufferList co
     float* beam = scratch.get();
     Internal::clearChannel(beam, numFrames);
     for (int i = 0; i < numHarmonics; ++i) {
-        Internal::scaleChannel(out.channels[i], in.channels[i], focusBackgroundGain, numFrames);
-        Internal::scaleAddChannel(beam, in.channels[i], focusSpeakerConstructionHarmonics[i], numFrames);
+        Internal::scaleChannel(out.dsp, out.channels[i], in.channels[i], focusBackgroundGain, numFrames);
+        Internal::scaleAddChannel(out.dsp, beam, in.channels[i], focusSpeakerConstructionHarmonics[i], numFrames);
     }
     for (int i = 0; i < numHarmonics; ++i)
-        Internal::scaleAddChannel(out.channels[i], beam, focusSpeakerEncodingHarmonics[i], numFrames);
+        Internal::scaleAddChannel(out.dsp, out.channels[i], beam, focusSpeakerEncodingHarmonics[i], numFrames);
     return 0;
 }
 

@@ -80,7 +80,7 @@ void AmbiTransformationImpl::process(AudioBufferList& out, AudioBufferList const
             float const from = previous[r * cols + c], to = next[r * cols + c];
             if (from == 0.0f && to == 0.0f) // NaN counts as non-zero
                 continue;
-            Internal::rampAddChannel(output, in.channels[c], from, (to - from) * k, numFrames);
+            Internal::rampAddChannel(out.dsp, output, in.channels[c], from, (to - from) * k, numFrames);
         }
     }
     std::copy(next, next + rows * cols, previous);

@@ -22,28 +22,6 @@ inline void store(float* p, Vec4 v) { std::memcpy(p, &v, sizeof v); }
 
 inline Vec4 splat(float x) { return Vec4 { x, x, x, x }; }
 
-// out[i] (+)= gain * in[i]: 16 samples per step, then by fours, then singly.
-template <bool Accumulate> void scale(float* out, float const* in, float gain, int numFrames)
-{
-    Vec4 const g = splat(gain);
-    int i = 0;
-    for (; i + 16 <= numFrames; i += 16)
-        for (int k = 0; k < 16; k += 4) {
-            Vec4 v = g * load(in + i + k);
-            if (Accumulate)
-                v += load(out + i + k);
-            store(out + i + k, v);
-        }
-    for (; i + 4 <= numFrames; i += 4) {
-        Vec4 v = g * load(in + i);
-        if (Accumulate)
-            v += load(out + i);
-        store(out + i, v);
-    }
-    for (; i < numFrames; ++i)
-        out[i] = Accumulate ? out[i] + gain * in[i] : gain * in[i];
-}
-
 // Gains in eight lanes: lane j starts at start + j·step (by repeated
 // addition) and advances by 8·step per group of eight samples; the last
 // samples continue from the lanes.
@@ -81,22 +59,30 @@ void clearChannel(float* out, int numFrames)
         std::memset(out, 0, sizeof(float) * static_cast<size_t>(numFrames));
 }
 
-void scaleChannel(float* out, float const* in, float gain, int numFrames) { scale<false>(out, in, gain, numFrames); }
+void scaleChannel(VmDSP const& dsp, float* out, float const* in, float gain, int numFrames)
+{
+    if (numFrames > 0)
+        dsp.multiplyScalar(in, gain, out, static_cast<unsigned long>(numFrames));
+}
 
-void scaleAddChannel(float* out, float const* in, float gain, int numFrames) { scale<true>(out, in, gain, numFrames); }
+void scaleAddChannel(VmDSP const& dsp, float* out, float const* in, float gain, int numFrames)
+{
+    if (numFrames > 0)
+        dsp.multiplyInputAndAdd(in, gain, out, out, static_cast<unsigned long>(numFrames));
+}
 
-void rampChannel(float* out, float const* in, float start, float step, int numFrames)
+void rampChannel(VmDSP const& dsp, float* out, float const* in, float start, float step, int numFrames)
 {
     if (step == 0.0f)
-        scale<false>(out, in, start, numFrames);
+        scaleChannel(dsp, out, in, start, numFrames);
     else
         ramp<false>(out, in, start, step, numFrames);
 }
 
-void rampAddChannel(float* out, float const* in, float start, float step, int numFrames)
+void rampAddChannel(VmDSP const& dsp, float* out, float const* in, float start, float step, int numFrames)
 {
     if (step == 0.0f)
-        scale<true>(out, in, start, numFrames);
+        scaleAddChannel(dsp, out, in, start, numFrames);
     else
         ramp<true>(out, in, start, step, numFrames);
 }
