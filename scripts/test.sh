@@ -26,3 +26,8 @@ if [ -n "$(ls "$root"/tests | grep -v -E '^(core|spatial)_' || true)" ]; then
   cmake --build "$root/build-tsan" -j "$jobs" --target tests_shell
   ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" --timeout 900 -L "^shell-"
 fi
+
+if [ -x "$root/scripts/fuzz.sh" ]; then
+  echo "== Fuzz targets (bounded time)"
+  "$root/scripts/fuzz.sh"
+fi
