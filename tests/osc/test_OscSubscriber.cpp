@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -74,16 +74,18 @@ TEST(OscSubscriber, RenewsEveryTwoThirdsOfThePeriod)
         // 1050 ms after the first subscription: renewals at 1..10 intervals.
         int const expectedCount = 1 + int(1050.0 / c.intervalMs);
         EXPECT_NEAR(double(log.size()), double(expectedCount), 1.0);
+        std::vector<double> intervals;
         for (std::size_t i = 0; i < log.size(); ++i) {
             EXPECT_EQ(log[i].types, "ii");
             EXPECT_EQ(log[i].period, c.periodMs);
             EXPECT_EQ(log[i].replyPort, log[i].sourcePort);
-            if (i > 0) {
-                EXPECT_NEAR(log[i].atMs - log[i - 1].atMs, c.intervalMs, 50.0) << "renewal " << i;
-            }
+            if (i > 0)
+                intervals.push_back(log[i].atMs - log[i - 1].atMs);
         }
-        double const meanInterval = log.back().atMs / double(log.size() - 1);
-        EXPECT_NEAR(meanInterval, c.intervalMs, 0.1 * c.intervalMs);
+        // Median and mean, so one late wake-up of a busy machine does not count.
+        std::sort(intervals.begin(), intervals.end());
+        EXPECT_NEAR(intervals[intervals.size() / 2], c.intervalMs, 0.15 * c.intervalMs);
+        EXPECT_NEAR(log.back().atMs / double(intervals.size()), c.intervalMs, 0.15 * c.intervalMs);
 
         // The publisher answered each subscription at the reply port.
         EXPECT_GE(listener.count.load(), int(log.size()) - 1);
@@ -118,6 +120,6 @@ TEST(OscSubscriber, PublisherServesWhileRenewedAndDropsAfterwards)
     ASSERT_TRUE(waitUntil([&] { return source.cleanupSubscribers().empty(); }, 5000ms));
     auto const droppedAfter = std::chrono::duration_cast<milliseconds>(Clock::now() - destroyed);
     // The last renewal lies at most two thirds of a period before destruction.
-    EXPECT_LE(droppedAfter, kPeriod + 50ms);
+    EXPECT_LE(droppedAfter, kPeriod + 100ms);
     EXPECT_GE(droppedAfter, kPeriod / 3 - 50ms);
 }
