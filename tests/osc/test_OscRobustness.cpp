@@ -180,6 +180,19 @@ TEST(OscRobustness, SubscriberSurvivesGarbageFromItsPublisher)
     }
 }
 
+// Renewals to a port where nobody listens are refused (the connected
+// socket reports it on the next send); the subscriber goes on renewing and
+// is heard once a publisher opens that port.
+TEST(OscRobustness, SubscriberWaitsForAnAbsentPublisher)
+{
+    int const port = freeUdpPort();
+    LastValueListener listener;
+    OscSubscriber subscriber(loopback(port), "/zev/test", 150ms, &listener);
+    std::this_thread::sleep_for(450ms); // several refused renewals
+    UdpPeer publisher(false, port);
+    EXPECT_TRUE(publisher.receive(2000ms));
+}
+
 // Destroying right after construction is where a break can come before the
 // receive loop runs; each cycle must still end, and leave no descriptor.
 TEST(OscRobustness, CreateDestroyCyclesFinish)
