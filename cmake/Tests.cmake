@@ -1,5 +1,6 @@
 # Every folder under tests/ is one GoogleTest executable, test_<folder>,
-# labelled with the folder name and with its layer (engine or shell).
+# labelled "<layer>-<folder>", layer engine (core_*, spatial_*) or shell, so
+# `ctest -L ^engine-` selects a layer and `ctest -L core_base` one folder.
 # A folder may add an area.cmake, included with ZEV_TEST_TARGET set.
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -36,5 +37,5 @@ foreach(_dir IN LISTS _zev_test_dirs)
   endif()
   gtest_discover_tests(${ZEV_TEST_TARGET}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${_area};${_layer}")
+    PROPERTIES LABELS "${_layer}-${_area}")
 endforeach()

@@ -1,0 +1,102 @@
+// The queue, ring and pool paths allocate nothing after construction.
+// Counts every operator new made on the testing thread while armed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "shell/MPMCQ.h"
+#include "shell/SPSCQ.h"
+#include "shell/TPool.h"
+#include "shell/WebSocketFrame.h"
+
+namespace {
+thread_local bool armed = false;
+thread_local long allocations = 0;
+
+void* counted(std::size_t size)
+{
+    if (armed)
+        ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (armed)
+        ++allocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+class AllocationScope {
+public:
+    AllocationScope()
+    {
+        allocations = 0;
+        armed = true;
+    }
+    ~AllocationScope() { armed = false; }
+    long count() const { return allocations; }
+};
+
+struct Message {
+    unsigned char data[1024];
+    unsigned long length;
+};
+
+struct Connection {
+    unsigned char buffer[64];
+};
+
+TEST(Allocation, QueueRingAndPoolPathsAllocateNothing)
+{
+    auto queue = std::make_unique<ZEV::MPMCQ<Message, 128>>(128, [](Message* m) { m->length = 1024; });
+    auto ring = std::make_unique<ZEV::SPSCQ<Message, 10>>();
+    auto pool = std::make_unique<ZEV::TPool<Connection, 256>>([](Connection& c) { c.buffer[0] = 1; });
+
+    AllocationScope scope;
+    for (int lap = 0; lap < 3; ++lap) {
+        for (int i = 0; i < 128; ++i)
+            ASSERT_TRUE(queue->enqueue([i](Message& m) { m.data[0] = (unsigned char)i, m.length = 14; }));
+        EXPECT_FALSE(queue->enqueue([](Message&) {}));
+        while (queue->dequeue([](Message& m) { m.length = 1024; })) {
+        }
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(ring->push([](Message& m) { m.length = 3; }));
+        EXPECT_FALSE(ring->push([](Message&) {}));
+        while (ring->pop([](Message&) {})) {
+        }
+        Connection* taken[256];
+        for (auto& c : taken)
+            ASSERT_NE(c = pool->acquire(), nullptr);
+        EXPECT_EQ(pool->acquire(), nullptr);
+        for (auto* c : taken)
+            pool->release(c);
+        ZEV::WebSocketFrame frame(1, 2, 12, 30.0);
+        frame.setValue(frame.getValue() + 1.0);
+    }
+    EXPECT_EQ(scope.count(), 0);
+}
+
+TEST(Allocation, CounterSeesAllocations)
+{
+    AllocationScope scope;
+    void* p = ::operator new(8); // a direct call cannot be elided
+    EXPECT_EQ(scope.count(), 1);
+    ::operator delete(p);
+}
+
+} // namespace
