@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
+
+#include "engine/core/Zv_DspUtils.h"
 
 namespace ZEV {
 namespace Internal {
@@ -23,14 +26,33 @@ constexpr Echo kEchoes[5] = {
     { 0.25f, 5.0f, 13.0f, 0.5f },
 };
 
-// y[i] += h x[i] for i in begin .. end - 1; a loop the compiler vectorises.
-void accumulate(float h, float const* __restrict x, float* __restrict y, int begin, int end)
+// y[i] += h x[i] for i in 0 .. n - 1, four at a time; every element is one
+// product and one sum, as in the scalar form.
+void accumulate(float h, float const* x, float* y, int n)
 {
-    for (int i = begin; i < end; ++i)
+    __m128 const hv = _mm_set1_ps(h);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(y + i, _mm_add_ps(_mm_loadu_ps(y + i), _mm_mul_ps(hv, _mm_loadu_ps(x + i))));
+    for (; i < n; ++i)
         y[i] += h * x[i];
 }
 
 } // namespace
+
+GeneratorWorkspace& GeneratorWorkspace::forThisThread()
+{
+    static thread_local GeneratorWorkspace workspace;
+    return workspace;
+}
+
+float* GeneratorWorkspace::buffer(int slot, int size)
+{
+    std::vector<float>& b = buffers[slot];
+    if (b.size() < static_cast<size_t>(size))
+        b.resize(static_cast<size_t>(size));
+    return b.data();
+}
 
 float foldAzimuth(float azimuth)
 {
@@ -64,27 +86,59 @@ void writePinnaEchoes(float* h, int size, float spreadAzimuth, float elevation, 
     }
 }
 
-void firOutputs(float const* taps, int numTaps, float const* x, int xSize, int first, int inStride, int count,
-    float* y, int outStride)
+void firOutputs(float const* taps, int numTaps, float const* x, int xSize, int first, int count, float* y)
 {
-    for (int i = 0; i < count; ++i)
-        y[i * outStride] = 0.0f;
-    // Taps outer, outputs inner: each output still sums in tap order, and
-    // the independent outputs keep the processor busy.
-    for (int k = 0; k < numTaps; ++k) {
-        float const h = taps[k];
-        // x index n = first + inStride i - k must lie in 0 .. xSize - 1.
-        int const lowest = k - first; // inStride i >= lowest
-        int const highest = xSize - 1 + k - first; // inStride i <= highest
-        if (highest < 0)
+    std::fill(y, y + count, 0.0f);
+    if (numTaps <= 8) {
+        // Short filters: taps outer, outputs inner. Output i reads input
+        // first + i - k, which must lie in 0 .. xSize - 1.
+        for (int k = 0; k < numTaps; ++k) {
+            int const begin = std::max(0, k - first);
+            int const end = std::min(count, xSize + k - first);
+            if (begin < end)
+                accumulate(taps[k], x + (first + begin - k), y + begin, end - begin);
+        }
+        return;
+    }
+    // Long filters: inputs from the last to the first, skipping zeros; each
+    // output still meets its taps in ascending order. Input n reaches output
+    // n - first + k through tap k.
+    for (int n = std::min(xSize, first + count) - 1; n >= 0; --n) {
+        float const v = x[n];
+        if (v == 0.0f)
             continue;
-        int const begin = lowest > 0 ? (lowest + inStride - 1) / inStride : 0;
-        int const end = std::min(count, highest / inStride + 1);
-        if (inStride == 1 && outStride == 1)
-            accumulate(h, x + first - k, y, begin, end);
-        else
-            for (int i = begin; i < end; ++i)
-                y[i * outStride] += h * x[first + inStride * i - k];
+        int const kBegin = std::max(0, first - n);
+        int const kEnd = std::min(numTaps, first - n + count);
+        if (kBegin < kEnd)
+            accumulate(v, taps + kBegin, y + (n - first + kBegin), kEnd - kBegin);
+    }
+}
+
+void decimatedFirOutputs(float const* taps, int numTaps, float const* x, int xSize, int first, int factor, int count,
+    float* y, float* scratch)
+{
+    // Split x into its factor phases, each contiguous: phase p holds x[p + factor m].
+    constexpr int kMaxFactor = 8;
+    factor = std::min(std::max(factor, 1), kMaxFactor);
+    float* phase[kMaxFactor];
+    int phaseLength[kMaxFactor];
+    float* next = scratch;
+    for (int p = 0; p < factor; ++p) {
+        phaseLength[p] = (xSize - p + factor - 1) / factor;
+        phase[p] = next;
+        DSP::deve(next, x, phaseLength[p], factor, p);
+        next += phaseLength[p];
+    }
+    std::fill(y, y + count, 0.0f);
+    // Taps outer, outputs inner: each output still sums in tap order.
+    for (int k = 0; k < numTaps; ++k) {
+        int const d = first - k; // x index of output i is d + factor i
+        int const p = ((d % factor) + factor) % factor;
+        int const base = (d - p) / factor; // phase index of output i is base + i
+        int const begin = std::max(0, -base);
+        int const end = std::min(count, phaseLength[p] - base);
+        if (begin < end)
+            accumulate(taps[k], phase[p] + (base + begin), y + begin, end - begin);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "engine/spatial/Zv_HrtfGeneratorStages.h"
 
@@ -61,12 +60,13 @@ void HrtfHqTable::generateCoefficients(float azimuth, float elevation, float sam
     if (N < 1)
         return;
     float const f = sampleRate / 44100.0f;
+    GeneratorWorkspace& work = GeneratorWorkspace::forThisThread();
 
     // 1. pinna echoes of the unfolded azimuth (front and back differ), then
     //    the shoulder echo
     int const echoSize = std::max(N, pinnaEchoSpan(f));
-    std::vector<float> h(echoSize);
-    writePinnaEchoes(h.data(), echoSize, azimuth, elevation, f);
+    float* const h = work.buffer(0, echoSize);
+    writePinnaEchoes(h, echoSize, azimuth, elevation, f);
     h[shoulderTap(azimuth, elevation, sampleRate, N)] += 0.45f;
 
     // 2. zero-stuff the first N taps to 4x, lowpass and decimate by 4 with
@@ -74,13 +74,15 @@ void HrtfHqTable::generateCoefficients(float azimuth, float elevation, float sam
     //    1, 5, ... 49, and those from 4N on were never filtered (they are 0)
     float phaseTaps[13];
     int const numPhaseTaps = polyphaseTaps(downsample_fir, 51, 1, 4, phaseTaps);
-    std::vector<float> limited(N, 0.0f);
-    firOutputs(phaseTaps, numPhaseTaps, h.data(), N, 6, 1, std::max(N - 6, 0), limited.data(), 1);
+    float* const limited = work.buffer(1, N);
+    int const filtered = std::max(N - 6, 0);
+    firOutputs(phaseTaps, numPhaseTaps, h, N, 6, filtered, limited);
+    std::fill(limited + filtered, limited + N, 0.0f);
 
     // 3. compensation filter with its delay of 30 removed; the last 30 taps
     //    lie beyond the filtered part and stay 0
     int const kept = std::max(N - 30, 0);
-    firOutputs(compensation_filter_44, 61, limited.data(), N, 30, 1, kept, out, 1);
+    firOutputs(compensation_filter_44, 61, limited, N, 30, kept, out);
     std::fill(out + kept, out + N, 0.0f);
 
     // 4. unit gain at 0 Hz

@@ -1,8 +1,8 @@
 #include "engine/spatial/Zv_HrtfStandardTable.h"
 
 #include <algorithm>
-#include <vector>
 
+#include "engine/core/Zv_DspUtils.h"
 #include "engine/spatial/Zv_HrtfGeneratorStages.h"
 
 namespace ZEV {
@@ -67,21 +67,21 @@ void HrtfStandardTable::generateCoefficients(float azimuth, float elevation, flo
     if (N < 1)
         return;
     float const f = sampleRate / 44100.0f;
+    GeneratorWorkspace& work = GeneratorWorkspace::forThisThread();
     bool const belowBaseRate = f < 1.0f;
 
     // 1. pinna echoes; the folded azimuth makes front and back alike
     int const echoSize = std::max(N + 20, pinnaEchoSpan(f));
-    std::vector<float> echoes(echoSize);
-    writePinnaEchoes(echoes.data(), echoSize, foldAzimuth(azimuth), elevation, f);
+    float* const echoes = work.buffer(0, echoSize);
+    writePinnaEchoes(echoes, echoSize, foldAzimuth(azimuth), elevation, f);
 
     // 2. below 44.1 kHz: band limit, with the lowpass's delay of 20 removed
-    float const* timbreInput = echoes.data();
+    float const* timbreInput = echoes;
     int timbreInputSize = echoSize;
-    std::vector<float> limited;
     if (belowBaseRate) {
-        limited.resize(N);
-        firOutputs(pFirstLowpass, 41, echoes.data(), echoSize, 20, 1, N, limited.data(), 1);
-        timbreInput = limited.data();
+        float* const limited = work.buffer(1, N);
+        firOutputs(pFirstLowpass, 41, echoes, echoSize, 20, N, limited);
+        timbreInput = limited;
         timbreInputSize = N;
     }
 
@@ -90,28 +90,29 @@ void HrtfStandardTable::generateCoefficients(float azimuth, float elevation, flo
     float const* timbre = from48k ? pTimbreCorrectionCoeffs48 : pTimbreCorrectionCoeffs44;
     int const timbreTaps = from48k ? 30 : 27;
     int const timbreDelay = belowBaseRate ? (timbreTaps - 1) / 2 : 0;
-    std::vector<float> corrected(N);
-    firOutputs(timbre, timbreTaps, timbreInput, timbreInputSize, timbreDelay, 1, N, corrected.data(), 1);
+    float* const corrected = work.buffer(2, N);
+    firOutputs(timbre, timbreTaps, timbreInput, timbreInputSize, timbreDelay, N, corrected);
 
     // 4. zero-stuff to 4x and interpolate: each output phase meets only
     //    every fourth tap of the interpolator
     int const upSize = 4 * N + 22; // everything the decimating lowpass reads
-    std::vector<float> up(upSize);
+    float* const up = work.buffer(3, upSize);
+    float* const phaseOutputs = work.buffer(4, upSize / 4 + 1);
     for (int phase = 0; phase < 4; ++phase) {
         float phaseTaps[4];
         int const n = polyphaseTaps(pin_upfir, 15, phase, 4, phaseTaps);
         int const count = (upSize - phase + 3) / 4;
-        firOutputs(phaseTaps, n, corrected.data(), N, 0, 1, count, up.data() + phase, 4);
+        firOutputs(phaseTaps, n, corrected, N, 0, count, phaseOutputs);
+        DSP::ieve(up, phaseOutputs, count, 4, phase);
     }
 
     // 5. remove the interpolator's delay of 7 from the first 4N - 7 samples;
     //    the samples after them stay where they are
-    std::vector<float> shifted(up);
     for (int i = 0; i <= 4 * N - 8; ++i)
-        shifted[i] = up[i + 7];
+        up[i] = up[i + 7];
 
     // 6. lowpass and decimate by 4, with the lowpass's delay of 25 removed
-    firOutputs(pin_downfir, 51, shifted.data(), upSize, 25, 4, N, out, 1);
+    decimatedFirOutputs(pin_downfir, 51, up, upSize, 25, 4, N, out, work.buffer(1, upSize));
 }
 
 } // namespace ZEV

@@ -1,6 +1,7 @@
 #include "engine/spatial/Zv_HrtfTable.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Zv_MakeUnique.h"
 
@@ -29,8 +30,9 @@ void HrtfTableBase::generate(float rate)
     float const ratio = rate / 44100.0f;
     numTaps = static_cast<int>(std::ceil(static_cast<float>(numTaps) * ratio));
     coefficients.reset();
-    coefficients = ZEV::make_unique<FloatBuffer>(kDirections * numTaps, 0.0f);
+    coefficients = ZEV::make_unique<FloatBuffer>(kDirections * numTaps);
     float* const out = coefficients->get();
+    std::memset(out, 0, sizeof(float) * static_cast<size_t>(coefficients->size)); // all-zero bits are 0.0f
     for (int r = 0; r < kRows; ++r) {
         float const elevation = static_cast<float>(-90 + 2 * r);
         for (int c = 0; c < kColumns; ++c) {

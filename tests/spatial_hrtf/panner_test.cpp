@@ -187,7 +187,8 @@ TEST(HrtfStandardPanner, RateGainScalesTheInput)
     for (Case c : { Case { 48000, false, 1.1201513f }, Case { 48000, true, 1.1775901f }, Case { 44100, false, 1.2181098f },
              Case { 44100, true, 1.8067077f }, Case { 22050, true, 1.5762752f }, Case { 24000, true, 1.6429532f },
              Case { 24000, false, 1.1775901f }, Case { 96000, false, 1.0f }, Case { 32000, false, 1.0f } }) {
-        SharedDataImpl data(c.rate, HrtfType::Standard);
+        // The gain follows the panner's rate alone; any generated table serves.
+        SharedDataImpl& data = tablesAt(8000.0f);
         HrtfStandardPanner corrected(c.rate, 128, &data, c.half, false);
         EXPECT_EQ(corrected.rateGain, c.gain) << c.rate << " " << c.half;
         // The output is linear in the input: it scales with the gain.

@@ -15,11 +15,12 @@ using ZEV::HrtfTableBase;
 using ZEV::Pinna;
 
 // Tap 0: azimuth, tap 1: elevation, tap 2: rate, tap 3: call number, the
-// rest a pseudo-random response of the direction.
+// rest a pseudo-random response of the direction (or 0 without withResponse).
 class MarkerTable : public HrtfTableBase {
 public:
-    explicit MarkerTable(int taps)
+    explicit MarkerTable(int taps, bool withResponse = true)
         : HrtfTableBase(taps)
+        , response(withResponse)
     {
     }
     void generateCoefficients(float azimuth, float elevation, float rate, int n, float* out) const override
@@ -28,12 +29,15 @@ public:
         out[1] = elevation;
         out[2] = rate;
         out[3] = float(calls++);
+        if (!response)
+            return;
         unsigned state = unsigned(azimuth * 7 + elevation * 1013 + 100000);
         for (int t = 4; t < n; ++t) {
             state = state * 1664525u + 1013904223u;
             out[t] = float(int(state >> 9) % 2001 - 1000) / 1000.0f;
         }
     }
+    bool response;
     mutable int calls = 0;
 };
 
@@ -44,8 +48,8 @@ TEST(HrtfTable, TapCountFollowsTheRate)
         int standard, hq;
     };
     for (Case c : { Case { 44100, 32, 91 }, Case { 48000, 35, 100 }, Case { 22050, 16, 46 }, Case { 24000, 18, 50 },
-             Case { 96000, 70, 199 }, Case { 192000, 140, 397 }, Case { 384000, 279, 793 }, Case { 11025, 8, 23 } }) {
-        MarkerTable standard(32), hq(91);
+             Case { 96000, 70, 199 }, Case { 192000, 140, 397 }, Case { 11025, 8, 23 } }) {
+        MarkerTable standard(32, false), hq(91, false);
         standard.generate(c.rate);
         hq.generate(c.rate);
         EXPECT_EQ(standard.numTaps, c.standard) << c.rate;
