@@ -32,7 +32,7 @@ class Table;
 // allocate nothing.
 class Er {
 public:
-    static int const kNumVoices = 70;
+    static constexpr int kNumVoices = 70;
 
     // The 70 voices as parallel arrays.
     struct SetOfSpats {

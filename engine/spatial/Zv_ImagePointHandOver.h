@@ -13,7 +13,7 @@ namespace ZEV {
 // and one consumer.
 class ImagePointHandOver {
 public:
-    static int const kMaxPoints = 70;
+    static constexpr int kMaxPoints = 70;
 
     struct Set {
         ReflectionInfo points[kMaxPoints];
@@ -33,7 +33,7 @@ public:
     Set const* takeNewest();
 
 private:
-    static int const kFresh = 4;
+    static constexpr int kFresh = 4;
 
     Set slots[3];
     int back = 0;  // producer's slot

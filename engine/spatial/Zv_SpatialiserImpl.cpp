@@ -9,6 +9,7 @@
 #include "engine/core/Zv_MakeUnique.h"
 #include "engine/core/Zv_QuatMath.h"
 #include "engine/spatial/Zv_AmbiPanner.h"
+#include "engine/spatial/Zv_PhysicsImpl.h"
 #include "engine/spatial/Zv_StereoPanner.h"
 
 namespace ZEV {
@@ -122,7 +123,11 @@ SpatialiserImpl::SpatialiserImpl(float rate, int blockSize, SharedDataImpl* shar
     toggleDirectionalFilter(false);
 }
 
-SpatialiserImpl::~SpatialiserImpl() = default;
+SpatialiserImpl::~SpatialiserImpl()
+{
+    if (PhysicsImpl* physics = registeredPhysics.load())
+        physics->removeSpatialiser(*this);
+}
 
 std::unique_ptr<Panner> SpatialiserImpl::createPannerBasedOnProperties() const
 {

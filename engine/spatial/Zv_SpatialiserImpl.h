@@ -19,6 +19,7 @@
 
 namespace ZEV {
 
+class PhysicsImpl;
 class SharedDataImpl;
 
 // The engine's spatialiser (see Spatialiser). Audio and parameter calls
@@ -37,6 +38,8 @@ public:
     // more channels than the source's output.
     SpatialiserImpl(float sampleRate, int bufferSize, SharedDataImpl* sharedData, PannerType sourcePannerType,
                     PannerType roomPannerType, AmbisonicsFormat sourceFormat, AmbisonicsFormat roomFormat);
+    // Leaves the room model it is still registered with: a forgotten
+    // removeSpatialiser cannot leave the room model a dangling pointer.
     ~SpatialiserImpl() override;
     SpatialiserImpl(SpatialiserImpl const&) = delete;
     SpatialiserImpl& operator=(SpatialiserImpl const&) = delete;
@@ -184,6 +187,8 @@ public:
     std::unique_ptr<FloatBuffer> interleavedScratch;
     std::unique_ptr<Panner> pannerA, pannerB;
     ImagePointHandOver imagePoints;
+    // Set and cleared by the room model under its mutex.
+    std::atomic<PhysicsImpl*> registeredPhysics { nullptr };
 
 private:
     void applyNewestImagePoints();

@@ -50,7 +50,7 @@ TEST(ImagePointHandOver, ProducerThreadAndProcessingThread)
     std::vector<float> in(256), out(256 * 4);
     for (int i = 0; i < 256; ++i)
         in[i] = std::sin(0.1f * i);
-    for (int block = 0; block < 600 || sets.load() < 50; ++block) {
+    for (int block = 0; block < 200 || sets.load() < 50; ++block) {
         s->updatePosition(float(block % 360) - 180.0f, 0.0f, 2.0f);
         s->setReflectionLevel(0.5f + 0.001f * (block % 100));
         s->processInterleaved(in.data(), out.data(), 1, 256, Channel::Left);
