@@ -64,10 +64,8 @@ TEST(VbapPanner, StartsStraightAheadOnTheFrontSpeaker)
     EXPECT_NEAR(g[2], 1.0, 1e-6);
     EXPECT_NEAR(g[1], 0.0, 1e-6);
     EXPECT_NEAR(g[9], 0.0, 1e-6);
-    for (int s = 0; s < kSpeakers18; ++s) {
-        if (s != 1 && s != 2 && s != 9)
-            EXPECT_EQ(g[s], 0.0) << s;
-    }
+    for (int s : { 0, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17 })
+        EXPECT_EQ(g[s], 0.0) << s;
     EXPECT_NEAR(sumOfSquares(g), 1.0, 1e-6);
 }
 
