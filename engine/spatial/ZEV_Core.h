@@ -1,0 +1,72 @@
+#pragma once
+// The engine's factories: the only way the shell and the plug-ins create
+// engine objects. Each plain factory (undecorated C name) returns a new
+// object the caller deletes, or null with the reason in *err; each wrapper
+// returns the same object in a unique_ptr. A success always sets the code to 0.
+//
+// Codes a caller can receive (ZEV::CoreError):
+//    0 Success
+//   -1 UnknownError            any other failure, e.g. a meter at a rate whose
+//                              192000 / rate is not 1, 2 or 4
+//   -5 BadSampleRate           rate 0, negative or not finite
+//   -6 BadBufferSize           block size below 1
+//  -10 OutOfMemory
+//  -11 ZeroOrLess
+//  -12 BadAmbisonicsFormat     a format (or pair of formats) the object cannot handle
+//   14 BadSpeakerConfiguration
+//   15 HrtfTableNotGenerated   an HRTF panner on shared data without its table
+#include <memory>
+
+#include "engine/core/Zv_AmbiAnalysis.h"
+#include "engine/core/Zv_AmbiBinauralRenderer.h"
+#include "engine/core/Zv_AmbiConverter.h"
+#include "engine/core/Zv_AmbiDecoder.h"
+#include "engine/core/Zv_AmbiFocus.h"
+#include "engine/core/Zv_AmbiMeter.h"
+#include "engine/core/Zv_AmbiRotator.h"
+#include "engine/core/Zv_AmbiTransformation.h"
+#include "engine/core/Zv_AmbisonicsFormat.h"
+#include "engine/core/Zv_Export.h"
+#include "engine/core/Zv_SpeakerConfiguration.h"
+#include "engine/spatial/ZEV_CoreError.h"
+#include "engine/spatial/Zv_AudioListener.h"
+
+extern "C" {
+ZEV_EXPORT ZEV::AmbiFocus* ZEV_CreateAmbiFocus(ZEV::CoreError* err, int sampleRate, int bufferSize,
+    ZEV::AmbisonicsFormat format);
+ZEV_EXPORT ZEV::AmbiTransformation* ZEV_CreateAmbiTransformation(ZEV::CoreError* err,
+    ZEV::AmbisonicsFormat inputFormat, ZEV::AmbisonicsFormat outputFormat, float sampleRate, int bufferSize);
+ZEV_EXPORT ZEV::AmbiConverter* ZEV_CreateAmbiConverter(ZEV::CoreError* err, ZEV::AmbisonicsFormat inputFormat,
+    ZEV::AmbisonicsFormat outputFormat, bool reorderInput);
+ZEV_EXPORT ZEV::AmbiBinauralRenderer* ZEV_CreateAmbiBinauralRenderer(ZEV::CoreError* err, float sampleRate,
+    int bufferSize, ZEV::AmbisonicsFormat format);
+ZEV_EXPORT ZEV::AudioListener* ZEV_CreateAudioListener(ZEV::CoreError* err, float speedOfSound, float worldScale);
+ZEV_EXPORT ZEV::AmbiRotator* ZEV_CreateAmbiRotator(ZEV::CoreError* err, int bufferSize, ZEV::AmbisonicsFormat format);
+ZEV_EXPORT ZEV::AmbiDecoder* ZEV_CreateAmbiDecoder(ZEV::CoreError* err, int bufferSize, ZEV::AmbisonicsFormat format,
+    ZEV::SpeakerConfiguration configuration);
+ZEV_EXPORT ZEV::AmbiMeter* ZEV_CreateAmbiMeter(ZEV::CoreError* err, int sampleRate, int bufferSize,
+    ZEV::AmbisonicsFormat format);
+ZEV_EXPORT ZEV::AmbiAnalysis* ZEV_CreateAmbiAnalysis(ZEV::CoreError* err, int sampleRate, int bufferSize,
+    ZEV::AmbisonicsFormat format, ZEV::SpeakerConfiguration configuration);
+}
+
+namespace ZEV {
+
+ZEV_EXPORT std::unique_ptr<AmbiFocus> CreateAmbiFocusUPtr(CoreError& err, int sampleRate, int bufferSize,
+    AmbisonicsFormat format);
+ZEV_EXPORT std::unique_ptr<AmbiTransformation> CreateAmbiTransformationUPtr(CoreError& err,
+    AmbisonicsFormat inputFormat, AmbisonicsFormat outputFormat, float sampleRate, int bufferSize);
+ZEV_EXPORT std::unique_ptr<AmbiConverter> CreateAmbiConverterUPtr(CoreError& err, AmbisonicsFormat inputFormat,
+    AmbisonicsFormat outputFormat, bool reorderInput);
+ZEV_EXPORT std::unique_ptr<AmbiBinauralRenderer> CreateAmbiBinauralRendererUptr(CoreError& err, float sampleRate,
+    int bufferSize, AmbisonicsFormat format);
+ZEV_EXPORT std::unique_ptr<AudioListener> CreateAudioListenerUPtr(CoreError& err, float speedOfSound, float worldScale);
+ZEV_EXPORT std::unique_ptr<AmbiRotator> CreateAmbiRotatorUPtr(CoreError& err, int bufferSize, AmbisonicsFormat format);
+ZEV_EXPORT std::unique_ptr<AmbiDecoder> CreateAmbiDecoderUPtr(CoreError& err, int bufferSize, AmbisonicsFormat format,
+    SpeakerConfiguration configuration);
+ZEV_EXPORT std::unique_ptr<AmbiMeter> CreateAmbiMeterUPtr(CoreError& err, int sampleRate, int bufferSize,
+    AmbisonicsFormat format);
+ZEV_EXPORT std::unique_ptr<AmbiAnalysis> CreateAmbiAnalysisUPtr(CoreError& err, int sampleRate, int bufferSize,
+    AmbisonicsFormat format, SpeakerConfiguration configuration);
+
+} // namespace ZEV
