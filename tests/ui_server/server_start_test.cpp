@@ -54,7 +54,8 @@ TEST(ServerStart, TakesAnotherPortWhen22222IsTaken)
     // Hold 22222 ourselves; servers of other test processes may hold it
     // for a moment.
     int holder = -1;
-    ASSERT_TRUE(waitUntil([&] { return (holder = listenOn(22222)) >= 0; }, 10000ms));
+    if (!waitUntil([&] { return (holder = listenOn(22222)) >= 0; }, 10000ms))
+        GTEST_SKIP() << "port 22222 stayed in use by other processes";
     TestServer s;
     ASSERT_TRUE(s.running());
     EXPECT_NE(s.port, 22222);
