@@ -11,20 +11,20 @@ export GTEST_COLOR=no
 echo "== Release build and tests"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZEV_BUILD_BENCH=OFF
 cmake --build "$root/build" -j "$jobs"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir "$root/build" --no-tests=error --output-on-failure -j "$jobs" --timeout 600
 
 echo "== Engine under ASan + UBSan"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZEV_BUILD_BENCH=OFF -DZEV_SANITIZE=address,undefined
 cmake --build "$root/build-asan" -j "$jobs" --target tests_engine
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" --timeout 900 -L "^engine-"
+ctest --test-dir "$root/build-asan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^engine-"
 
 if [ -n "$(ls "$root"/tests | grep -v -E '^(core|spatial)_' || true)" ]; then
   echo "== Shell under TSan"
   cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZEV_BUILD_BENCH=OFF -DZEV_SANITIZE=thread
   cmake --build "$root/build-tsan" -j "$jobs" --target tests_shell
-  ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" --timeout 900 -L "^shell-"
+  ctest --test-dir "$root/build-tsan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^shell-"
 fi
 
 if [ -x "$root/scripts/fuzz.sh" ]; then

@@ -10,12 +10,13 @@ namespace Internal {
 
 namespace {
 // How long stop() waits for the loop to end before breaking it again.
-constexpr std::chrono::milliseconds kBreakRetry { 5 };
+constexpr std::chrono::milliseconds kBreakRetry { 2 };
 } // namespace
 
 void OscReceiveThread::start(std::function<void()> runLoop)
 {
     thread = std::thread([this, runLoop = std::move(runLoop)] {
+        mark(started);
         try {
             runLoop();
         } catch (std::exception const& e) {
@@ -25,15 +26,15 @@ void OscReceiveThread::start(std::function<void()> runLoop)
             std::printf("OSC receive loop stopped: %s\n", text.c_str());
             std::fflush(stdout);
         }
-        markEnded();
+        mark(ended);
     });
 }
 
-void OscReceiveThread::markEnded()
+void OscReceiveThread::mark(bool& flag)
 {
     std::lock_guard<std::mutex> guard(lock);
-    ended = true;
-    endedSignal.notify_all();
+    flag = true;
+    changed.notify_all();
 }
 
 void OscReceiveThread::stop(std::function<void()> const& breakLoop)
@@ -41,11 +42,12 @@ void OscReceiveThread::stop(std::function<void()> const& breakLoop)
     if (!thread.joinable())
         return;
     std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [this] { return started; });
     while (!ended) {
         guard.unlock();
         breakLoop();
         guard.lock();
-        endedSignal.wait_for(guard, kBreakRetry, [this] { return ended; });
+        changed.wait_for(guard, kBreakRetry, [this] { return ended; });
     }
     guard.unlock();
     thread.join();

@@ -9,8 +9,8 @@ namespace Internal {
 
 // The thread that runs one oscpack receive loop.
 // oscpack's asynchronous break is lost when it arrives before the loop has
-// started, so stop() repeats it until the thread reports that it has left
-// the loop, then joins.
+// started, so stop() waits for the thread to start, then repeats the break
+// until the thread reports that it has left the loop, and joins.
 class OscReceiveThread {
 public:
     OscReceiveThread() = default;
@@ -25,10 +25,11 @@ public:
     void stop(std::function<void()> const& breakLoop);
 
 private:
-    void markEnded();
+    void mark(bool& flag);
 
     std::mutex lock;
-    std::condition_variable endedSignal;
+    std::condition_variable changed;
+    bool started = false;
     bool ended = false;
     std::thread thread;
 };

@@ -26,13 +26,6 @@ constexpr float kFocusMaxLevelDb = 0.0f;
 // A zero (or negative) cone width would divide by zero; it acts as the narrowest cone.
 constexpr float kFocusMinWidthRad = 1e-6f;
 
-// out[i] += in[i] · (gain + i · step) for i < n.
-void rampAccumulate(float* out, float const* in, float gain, float step, int n)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] += in[i] * (gain + float(i) * step);
-}
-
 } // namespace
 
 AmbiDecoderImpl::AmbiDecoderImpl(AmbisonicsFormat fmt, SpeakerConfiguration configuration, int frames)
@@ -52,6 +45,8 @@ AmbiDecoderImpl::AmbiDecoderImpl(AmbisonicsFormat fmt, SpeakerConfiguration conf
     , targetGains(numSpeakers * numHarmonics, 0.0f)
     , additionalMatrix(numHarmonics * numHarmonics, 0.0f)
     , hasAdditionalMatrix(false)
+    , rampSteps(numHarmonics, 0.0f)
+    , kernels(DSP::decoderKernels())
 {
     setListenerRotation(ZvQuat { 0.0f, 0.0f, 0.0f, 1.0f });
 }
@@ -227,18 +222,21 @@ int AmbiDecoderImpl::processAndSum(AudioBufferList const& in, AudioBufferList& o
     int const used = std::min(numHarmonics, numInputChannels);
     int const nH = numHarmonics;
     updateCurrentGainMatrix();
+    // Within the block the gain of sample i is previous + i · step; it reaches
+    // the new value at the first sample of the next block.
     float const reciprocal = 1.0f / float(numFrames);
     for (int s = 0; s < numSpeakers; ++s) {
-        float* o = out.channels[s];
+        float const* from = previousGains.get() + s * nH;
+        float const* to = blockGains.get() + s * nH;
+        bool ramps = false;
         for (int h = 0; h < used; ++h) {
-            float const from = previousGains[s * nH + h];
-            float const to = blockGains[s * nH + h];
-            float const* x = in.channels[h];
-            if (from != to)
-                rampAccumulate(o, x, from, (to - from) * reciprocal, numFrames);
-            else if (from != 0.0f)
-                out.dsp.multiplyInputAndAdd(x, from, o, o, static_cast<unsigned long>(numFrames));
+            rampSteps[h] = (to[h] - from[h]) * reciprocal;
+            ramps = ramps || from[h] != to[h];
         }
+        if (ramps)
+            kernels.mixRowRamp(out.channels[s], in.channels, from, rampSteps.get(), used, numFrames);
+        else
+            kernels.mixRow(out.channels[s], in.channels, from, used, numFrames);
     }
     swapDecodingMatricesForInterpolation();
     return 0;

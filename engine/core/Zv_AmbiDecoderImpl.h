@@ -4,6 +4,7 @@
 #include "engine/core/Zv_AmbiCoefGenerator.h"
 #include "engine/core/Zv_AmbiDecoder.h"
 #include "engine/core/Zv_AmbisonicsFormat.h"
+#include "engine/core/Zv_DecoderKernels.h"
 #include "engine/core/Zv_FloatBuffer.h"
 #include "engine/core/Zv_SpeakerConfigurator.h"
 
@@ -60,6 +61,8 @@ private:
     FloatBuffer targetGains;
     FloatBuffer additionalMatrix; // owned copy, nH x nH
     bool hasAdditionalMatrix;
+    FloatBuffer rampSteps; // one row of per-sample gain steps
+    DSP::DecoderKernels kernels;
 };
 
 } // namespace ZEV

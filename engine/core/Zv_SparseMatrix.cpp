@@ -57,14 +57,14 @@ void SparseMatrix<T>::multiplyBufferList(AudioBufferList& out, SparseMatrix& mat
             if (v == T(0))
                 clearChannel(output, numFrames);
             else
-                scaleChannel(output, in.channels[matrix.columns[begin]], v, numFrames);
+                scaleChannel(out.dsp, output, in.channels[matrix.columns[begin]], v, numFrames);
             continue;
         }
         clearChannel(output, numFrames);
         for (int k = begin; k < end; ++k) {
             T const v = matrix.values[k];
             if (v != T(0))
-                scaleAddChannel(output, in.channels[matrix.columns[k]], v, numFrames);
+                scaleAddChannel(out.dsp, output, in.channels[matrix.columns[k]], v, numFrames);
         }
     }
 }
@@ -123,9 +123,9 @@ void SparseMatrix<T>::multiplyBufferListInterp(AudioBufferList& out, SparseMatri
         forEachUnionEntry(newMatrix, oldMatrix, r, [&](int column, T a, T b) {
             float const step = (a - b) * s;
             if (count == 1)
-                rampChannel(output, in.channels[column], b, step, numFrames);
+                rampChannel(out.dsp, output, in.channels[column], b, step, numFrames);
             else
-                rampAddChannel(output, in.channels[column], b, step, numFrames);
+                rampAddChannel(out.dsp, output, in.channels[column], b, step, numFrames);
         });
     }
 }

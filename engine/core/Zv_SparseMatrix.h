@@ -87,10 +87,6 @@ public:
                 dense[r * numCols + columns[k]] = values[k];
     }
 
-    int getNumRows() const { return numRows; }
-    int getNumCols() const { return numCols; }
-    int getNumNonZeros() const { return fixedStorage ? numNonZeros : static_cast<int>(values.size()); }
-
     std::vector<T> values;
     std::vector<int32_t> rowStarts;
     std::vector<int32_t> columns;

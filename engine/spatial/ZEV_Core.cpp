@@ -4,14 +4,28 @@
 #include "engine/core/Zv_AmbiBinauralRendererImpl.h"
 #include "engine/core/Zv_AmbiConverterImpl.h"
 #include "engine/core/Zv_AmbiDecoderImpl.h"
+#include "engine/core/Zv_AmbiFocusImpl.h"
 #include "engine/core/Zv_AmbiMeterImpl.h"
 #include "engine/core/Zv_AmbiRotatorImpl.h"
+#include "engine/core/Zv_AmbiTransformationImpl.h"
 #include "engine/spatial/ZEV_FactoryGuard.h"
 #include "engine/spatial/Zv_AudioListenerImpl.h"
 
 using namespace ZEV;
 
 extern "C" {
+
+AmbiFocus* ZEV_CreateAmbiFocus(CoreError* err, int sampleRate, int bufferSize, AmbisonicsFormat format)
+{
+    return createGuarded<AmbiFocus, AmbiFocusImpl>(err, sampleRate, bufferSize, format);
+}
+
+AmbiTransformation* ZEV_CreateAmbiTransformation(CoreError* err, AmbisonicsFormat inputFormat,
+    AmbisonicsFormat outputFormat, float sampleRate, int bufferSize)
+{
+    return createGuarded<AmbiTransformation, AmbiTransformationImpl>(err, inputFormat, outputFormat, sampleRate,
+        bufferSize);
+}
 
 AmbiConverter* ZEV_CreateAmbiConverter(CoreError* err, AmbisonicsFormat inputFormat, AmbisonicsFormat outputFormat,
     bool reorderInput)
@@ -55,6 +69,18 @@ AmbiAnalysis* ZEV_CreateAmbiAnalysis(CoreError* err, int sampleRate, int bufferS
 } // extern "C"
 
 namespace ZEV {
+
+std::unique_ptr<AmbiFocus> CreateAmbiFocusUPtr(CoreError& err, int sampleRate, int bufferSize, AmbisonicsFormat format)
+{
+    return std::unique_ptr<AmbiFocus>(ZEV_CreateAmbiFocus(&err, sampleRate, bufferSize, format));
+}
+
+std::unique_ptr<AmbiTransformation> CreateAmbiTransformationUPtr(CoreError& err, AmbisonicsFormat inputFormat,
+    AmbisonicsFormat outputFormat, float sampleRate, int bufferSize)
+{
+    return std::unique_ptr<AmbiTransformation>(
+        ZEV_CreateAmbiTransformation(&err, inputFormat, outputFormat, sampleRate, bufferSize));
+}
 
 std::unique_ptr<AmbiConverter> CreateAmbiConverterUPtr(CoreError& err, AmbisonicsFormat inputFormat,
     AmbisonicsFormat outputFormat, bool reorderInput)

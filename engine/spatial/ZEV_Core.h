@@ -21,8 +21,10 @@
 #include "engine/core/Zv_AmbiBinauralRenderer.h"
 #include "engine/core/Zv_AmbiConverter.h"
 #include "engine/core/Zv_AmbiDecoder.h"
+#include "engine/core/Zv_AmbiFocus.h"
 #include "engine/core/Zv_AmbiMeter.h"
 #include "engine/core/Zv_AmbiRotator.h"
+#include "engine/core/Zv_AmbiTransformation.h"
 #include "engine/core/Zv_AmbisonicsFormat.h"
 #include "engine/core/Zv_Export.h"
 #include "engine/core/Zv_SpeakerConfiguration.h"
@@ -30,6 +32,10 @@
 #include "engine/spatial/Zv_AudioListener.h"
 
 extern "C" {
+ZEV_EXPORT ZEV::AmbiFocus* ZEV_CreateAmbiFocus(ZEV::CoreError* err, int sampleRate, int bufferSize,
+    ZEV::AmbisonicsFormat format);
+ZEV_EXPORT ZEV::AmbiTransformation* ZEV_CreateAmbiTransformation(ZEV::CoreError* err,
+    ZEV::AmbisonicsFormat inputFormat, ZEV::AmbisonicsFormat outputFormat, float sampleRate, int bufferSize);
 ZEV_EXPORT ZEV::AmbiConverter* ZEV_CreateAmbiConverter(ZEV::CoreError* err, ZEV::AmbisonicsFormat inputFormat,
     ZEV::AmbisonicsFormat outputFormat, bool reorderInput);
 ZEV_EXPORT ZEV::AmbiBinauralRenderer* ZEV_CreateAmbiBinauralRenderer(ZEV::CoreError* err, float sampleRate,
@@ -46,6 +52,10 @@ ZEV_EXPORT ZEV::AmbiAnalysis* ZEV_CreateAmbiAnalysis(ZEV::CoreError* err, int sa
 
 namespace ZEV {
 
+ZEV_EXPORT std::unique_ptr<AmbiFocus> CreateAmbiFocusUPtr(CoreError& err, int sampleRate, int bufferSize,
+    AmbisonicsFormat format);
+ZEV_EXPORT std::unique_ptr<AmbiTransformation> CreateAmbiTransformationUPtr(CoreError& err,
+    AmbisonicsFormat inputFormat, AmbisonicsFormat outputFormat, float sampleRate, int bufferSize);
 ZEV_EXPORT std::unique_ptr<AmbiConverter> CreateAmbiConverterUPtr(CoreError& err, AmbisonicsFormat inputFormat,
     AmbisonicsFormat outputFormat, bool reorderInput);
 ZEV_EXPORT std::unique_ptr<AmbiBinauralRenderer> CreateAmbiBinauralRendererUptr(CoreError& err, float sampleRate,

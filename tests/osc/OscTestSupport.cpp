@@ -19,7 +19,7 @@ extern char** environ;
 
 namespace OscTest {
 
-UdpPeer::UdpPeer(bool anyAddress)
+UdpPeer::UdpPeer(bool anyAddress, int port)
 {
     fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
@@ -27,7 +27,7 @@ UdpPeer::UdpPeer(bool anyAddress)
     sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(anyAddress ? INADDR_ANY : INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
         throw std::runtime_error("bind");
     socklen_t len = sizeof addr;

@@ -15,10 +15,11 @@ namespace OscTest {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A UDP socket bound to 127.0.0.1 (or every address) on a free port.
+// A UDP socket bound to 127.0.0.1 (or every address), on a free port
+// unless one is given.
 class UdpPeer {
 public:
-    explicit UdpPeer(bool anyAddress = false);
+    explicit UdpPeer(bool anyAddress = false, int port = 0);
     ~UdpPeer();
     UdpPeer(UdpPeer const&) = delete;
     UdpPeer& operator=(UdpPeer const&) = delete;
