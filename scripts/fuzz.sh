@@ -14,10 +14,17 @@ if ! command -v "$cxx" >/dev/null; then
   exit 1
 fi
 
-# Each target with the library sources it needs.
+# Each target with the library sources it needs, and the system libraries.
 declare -A sources=(
   [frame_parser]="shell/FrameParser.cpp"
   [ebml_recorder]="shell/Project.cpp shell/EbmlElement.cpp"
+  [ui_server_connection]="shell/ServerConnectionState.cpp shell/ServerProtocol.cpp shell/StateManager.cpp
+    shell/FrameParser.cpp shell/WebSocketHandshake.cpp shell/UIRegistration.cpp shell/HttpRequest.cpp
+    shell/PathParser.cpp shell/ResourceManager.cpp shell/PagePlaceholders.cpp shell/SuiteVersion.cpp
+    shell/UIConsole.cpp"
+)
+declare -A libraries=(
+  [ui_server_connection]="-lh2o"
 )
 
 mkdir -p "$out"
@@ -28,7 +35,7 @@ for name in "${!sources[@]}"; do
   echo "== fuzz: building $name"
   "$cxx" -std=c++17 -O1 -g -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I "$root" "$root/fuzz/$name.cpp" "${srcs[@]}" -o "$out/fuzz_$name"
+    -I "$root" "$root/fuzz/$name.cpp" "${srcs[@]}" ${libraries[$name]:-} -o "$out/fuzz_$name"
 
   corpus="$out/corpus_$name"
   mkdir -p "$corpus"

@@ -11,8 +11,8 @@ using testing::HasSubstr;
 namespace {
 
 // The template reserves after each word two characters and then its field.
-const std::string kPage = "<html><script>var idx: 'XXXX'; var version: 'VVVVVVVV'; "
-                          "var server: '" + std::string(40, 'S') + "';</script></html>\n";
+const std::string kPage = "<html><script>var c = {idx:'XXXX', version:'VVVVVVVV', "
+                          "server:'" + std::string(40, 'S') + "'};</script></html>\n";
 
 struct Response {
     int status = -1; // curl's exit status: 0 for a complete answer, 52 for no answer
@@ -60,9 +60,11 @@ protected:
     std::unique_ptr<TestServer> server;
 };
 
+// A field with the quotes around it.
 std::string field(const std::string& page, const std::string& word, std::size_t offset, std::size_t width)
 {
-    return page.substr(page.find(word) + offset, width);
+    const auto at = page.find(word);
+    return at == std::string::npos ? "" : page.substr(at + offset - 1, width + 2);
 }
 
 } // namespace
@@ -77,19 +79,19 @@ TEST_F(StaticFiles, PageOfAnExistingInstanceIsFilledInPlace)
     EXPECT_EQ(r.head, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nAccept-Ranges: bytes\r\n"
                       "Connection: keep-alive\r\nContent-Length: " + std::to_string(kPage.size()) + "\r\n\r\n");
     ASSERT_EQ(r.body.size(), kPage.size());
-    EXPECT_EQ(field(r.body, "idx", 5, 4), "0003");
-    EXPECT_EQ(field(r.body, "version", 9, 8), "   3.3.3");
+    EXPECT_EQ(field(r.body, "idx", 5, 4), "'0003'");
+    EXPECT_EQ(field(r.body, "version", 9, 8), "'   3.3.3'");
     const std::string address = "ws://127.0.0.1:" + std::to_string(server->port);
-    EXPECT_EQ(field(r.body, "server", 8, 40), address + std::string(40 - address.size(), ' '));
+    EXPECT_EQ(field(r.body, "server", 8, 40), "'" + address + std::string(40 - address.size(), ' ') + "'");
     EXPECT_EQ(r.body.substr(r.body.size() - 8), "</html>\n"); // nothing else changed
 }
 
 TEST_F(StaticFiles, PageWithoutIdxGetsOneNewInstanceUntilSomethingAttaches)
 {
-    EXPECT_EQ(field(get("/controller/index.html").body, "idx", 5, 4), "0000");
+    EXPECT_EQ(field(get("/controller/index.html").body, "idx", 5, 4), "'0000'");
     // Reloads do not use up numbers while nothing attaches to the instance.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(field(get("/controller/index.html").body, "idx", 5, 4), "0000");
+        EXPECT_EQ(field(get("/controller/index.html").body, "idx", 5, 4), "'0000'");
     // Its state lasts only while the page's own connection is open (any
     // connection that closes drops states nobody is attached to): a page
     // that attaches meanwhile makes the next request take a new number.
@@ -101,9 +103,9 @@ TEST_F(StaticFiles, PageWithoutIdxGetsOneNewInstanceUntilSomethingAttaches)
     ASSERT_TRUE(page.upgrade("/controller/ws?ui=1&idx=0", server->port));
     ASSERT_TRUE(page.receiveRecord()); // attached: the replay arrives
     loading.close();
-    EXPECT_EQ(field(get("/controller/index.html").body, "idx", 5, 4), "0001");
+    EXPECT_EQ(field(get("/controller/index.html").body, "idx", 5, 4), "'0001'");
     // Any other page object fills the number for no kind: 65535, cut to 4.
-    EXPECT_EQ(field(get("/index.html").body, "idx", 5, 4), "6553");
+    EXPECT_EQ(field(get("/index.html").body, "idx", 5, 4), "'6553'");
 }
 
 TEST_F(StaticFiles, PageNamingNoInstanceIsNotServed)
