@@ -19,7 +19,7 @@ class SeqLocked {
     static constexpr std::size_t kWords = sizeof(T) / sizeof(uint32_t);
 
 public:
-    explicit SeqLocked(T const& initial = T {}) noexcept { writeWords(initial); }
+    explicit SeqLocked(T const& initial = T {}) noexcept { writeWords(initial, std::memory_order_relaxed); }
 
     SeqLocked(SeqLocked const&) = delete;
     SeqLocked& operator=(SeqLocked const&) = delete;
@@ -36,9 +36,8 @@ public:
                 seq = sequence.load(std::memory_order_relaxed);
             }
         }
-        // The odd sequence becomes visible before any of the new words.
-        std::atomic_thread_fence(std::memory_order_release);
-        writeWords(value);
+        // Release stores: a reader that sees a new word also sees the odd sequence.
+        writeWords(value, std::memory_order_release);
         sequence.store(seq + 2, std::memory_order_release);
     }
 
@@ -51,10 +50,9 @@ public:
                 continue;
             }
             std::array<uint32_t, kWords> copy;
+            // Acquire loads: the sequence is checked again only after the words.
             for (std::size_t i = 0; i < kWords; ++i)
-                copy[i] = words[i].load(std::memory_order_relaxed);
-            // The words are read before the sequence is checked again.
-            std::atomic_thread_fence(std::memory_order_acquire);
+                copy[i] = words[i].load(std::memory_order_acquire);
             if (sequence.load(std::memory_order_relaxed) == before) {
                 T value;
                 std::memcpy(static_cast<void*>(&value), copy.data(), sizeof value);
@@ -64,12 +62,12 @@ public:
     }
 
 private:
-    void writeWords(T const& value) noexcept
+    void writeWords(T const& value, std::memory_order order) noexcept
     {
         std::array<uint32_t, kWords> copy;
         std::memcpy(copy.data(), &value, sizeof value);
         for (std::size_t i = 0; i < kWords; ++i)
-            words[i].store(copy[i], std::memory_order_relaxed);
+            words[i].store(copy[i], order);
     }
 
     static void relax() noexcept
