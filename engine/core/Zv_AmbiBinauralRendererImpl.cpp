@@ -1,11 +1,23 @@
 #include "engine/core/Zv_AmbiBinauralRendererImpl.h"
 
+#include "engine/core/Zv_Exceptions.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace ZEV {
 
+namespace {
+float checkedRate(float rate)
+{
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        throw SampleRateException(1, "AmbiBinauralRendererImpl");
+    return rate;
+}
+} // namespace
+
 AmbiBinauralRendererImpl::AmbiBinauralRendererImpl(float rate, int blockSize, AmbisonicsFormat initialFormat)
-    : sampleRate(rate)
+    : sampleRate(checkedRate(rate))
     , bufferSize(blockSize)
     , format(initialFormat)
     , convolution2OA(static_cast<unsigned long>(static_cast<long>(blockSize)), get2OAAmbisonicImpulseResponse(rate))

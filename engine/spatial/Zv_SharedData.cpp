@@ -1,0 +1,7 @@
+#include "engine/spatial/Zv_SharedData.h"
+
+namespace ZEV {
+
+SharedData::~SharedData() = default;
+
+} // namespace ZEV

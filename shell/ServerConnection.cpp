@@ -1,0 +1,177 @@
+#include "shell/ServerConnection.h"
+
+#include <cstring>
+#include <new>
+
+#include "shell/UIConsole.h"
+#include "shell/UIServerImpl.h"
+
+namespace ZEV {
+namespace UI {
+
+ServerConnection::ServerConnection() = default;
+
+bool ServerConnection::open(uv_loop_t* loop, Server* owner)
+{
+    server = owner;
+    if (uv_tcp_init(loop, &stream) != 0)
+        return false;
+    uv_timer_init(loop, &timer); // cannot fail
+    stream.data = this;
+    timer.data = this;
+    shutdownRequest.data = this;
+    phase = Phase::Open;
+    openHandles = 2;
+    readEnded = false;
+    return true;
+}
+
+void ServerConnection::write(const void* data, std::size_t length)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (length > 0 && phase == Phase::Open) {
+        if (pending == nullptr && (pending = takeBuffer()) == nullptr)
+            return;
+        const std::size_t room = kWriteBufferBytes - pendingLength;
+        const std::size_t piece = length < room ? length : room;
+        std::memcpy(pending->data + pendingLength, bytes, piece);
+        pendingLength += piece;
+        bytes += piece;
+        length -= piece;
+        if (pendingLength == kWriteBufferBytes)
+            flush();
+    }
+}
+
+ServerConnection::WriteBuffer* ServerConnection::takeBuffer()
+{
+    if (WriteBuffer* buffer = writeBuffers.acquire()) {
+        buffer->request.data = buffer;
+        buffer->owner = this;
+        buffer->fromHeap = false;
+        return buffer;
+    }
+    const bool relaying = mode() == Mode::Plugin || mode() == Mode::Page;
+    if (relaying && buffersInFlight >= kMaxBuffersInFlight) {
+        closeHandles(); // a peer that does not read
+        return nullptr;
+    }
+    auto* buffer = new (std::nothrow) WriteBuffer;
+    if (buffer == nullptr) {
+        closeHandles();
+        return nullptr;
+    }
+    buffer->request.data = buffer;
+    buffer->owner = this;
+    buffer->fromHeap = true;
+    ++heapBuffers;
+    return buffer;
+}
+
+void ServerConnection::flush()
+{
+    if (pending == nullptr)
+        return;
+    WriteBuffer* buffer = pending;
+    const uv_buf_t view = uv_buf_init(reinterpret_cast<char*>(buffer->data), static_cast<unsigned>(pendingLength));
+    pending = nullptr;
+    pendingLength = 0;
+    if (uv_write(&buffer->request, reinterpret_cast<uv_stream_t*>(&stream), &view, 1, onWritten) != 0) {
+        releaseBuffer(buffer);
+        consoleLine("Error writing ");
+        return;
+    }
+    ++buffersInFlight;
+}
+
+void ServerConnection::releaseBuffer(WriteBuffer* buffer)
+{
+    ServerConnection* owner = buffer->owner;
+    if (buffer->fromHeap) {
+        --owner->heapBuffers;
+        delete buffer;
+    } else {
+        owner->writeBuffers.release(buffer);
+    }
+}
+
+void ServerConnection::onWritten(uv_write_t* request, int status)
+{
+    auto* buffer = static_cast<WriteBuffer*>(request->data);
+    if (status < 0 && status != UV_ECANCELED)
+        consoleLine("Error writing ");
+    --buffer->owner->buffersInFlight;
+    releaseBuffer(buffer);
+}
+
+void ServerConnection::close()
+{
+    if (phase != Phase::Open)
+        return;
+    flush();
+    phase = Phase::ShuttingDown;
+    markClosed();
+    if (uv_shutdown(&shutdownRequest, reinterpret_cast<uv_stream_t*>(&stream), onShutdown) != 0) {
+        closeHandles();
+        return;
+    }
+    startTimer(kLingerTimeoutMs);
+}
+
+void ServerConnection::onShutdown(uv_shutdown_t* request, int status)
+{
+    // Everything queued went out; the handles close when the peer ends
+    // (read end or error) or the linger timer runs out.
+    auto* connection = static_cast<ServerConnection*>(request->data);
+    if (status != 0 || connection->readEnded)
+        connection->closeHandles();
+}
+
+void ServerConnection::closeHandles()
+{
+    if (phase == Phase::Free || phase == Phase::Closing)
+        return;
+    phase = Phase::Closing;
+    markClosed();
+    if (pending != nullptr) {
+        releaseBuffer(pending);
+        pending = nullptr;
+        pendingLength = 0;
+    }
+    uv_close(reinterpret_cast<uv_handle_t*>(&stream), onClosed);
+    uv_close(reinterpret_cast<uv_handle_t*>(&timer), onClosed);
+}
+
+void ServerConnection::onClosed(uv_handle_t* handle)
+{
+    auto* connection = static_cast<ServerConnection*>(handle->data);
+    if (--connection->openHandles == 0) {
+        connection->phase = Phase::Free;
+        connection->server->retireConnection(connection);
+    }
+}
+
+void ServerConnection::startTimer(uint64_t milliseconds)
+{
+    if (phase == Phase::Open || phase == Phase::ShuttingDown)
+        uv_timer_start(&timer, onTimer, milliseconds, 0);
+}
+
+void ServerConnection::stopTimer()
+{
+    if (phase == Phase::Open || phase == Phase::ShuttingDown)
+        uv_timer_stop(&timer);
+}
+
+void ServerConnection::onTimer(uv_timer_t* timer)
+{
+    auto* connection = static_cast<ServerConnection*>(timer->data);
+    if (connection->phase == Phase::Open) {
+        if (connection->mode() == Mode::Request)
+            connection->close(); // no request made it a plug-in or page in time
+    } else
+        connection->closeHandles();
+}
+
+} // namespace UI
+} // namespace ZEV

@@ -1,0 +1,101 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <uv.h>
+
+#include "shell/ServerConnectionState.h"
+#include "shell/TPool.h"
+
+namespace ZEV {
+namespace UI {
+
+class Server;
+
+// One TCP connection of the UI server: its socket and timer handles, its
+// byte state machine (the base) and its pool of write buffers. Lives in the
+// server's pool and is used on the server's loop thread only.
+//
+// Closing is idempotent and always ends in both handles being closed, after
+// which the server takes the connection back: an orderly close() sends what
+// is queued, shuts the sending side down and waits (bounded) for the peer to
+// end; closeHandles() ends at once, cancelling pending writes.
+class ServerConnection : public ServerConnectionState {
+public:
+    static constexpr std::size_t kWriteBufferBytes = 1024;
+    static constexpr unsigned long kWriteBuffers = 128;
+    // A connection that has not become a plug-in or page by then is closed.
+    static constexpr uint64_t kRequestTimeoutMs = 3000;
+    // How long an orderly close waits for the peer before it ends anyway.
+    static constexpr uint64_t kLingerTimeoutMs = 3000;
+    // Write buffers a plug-in or page may hold unwritten (about 1 MiB)
+    // before it counts as a peer that does not read and is dropped.
+    static constexpr unsigned long kMaxBuffersInFlight = 1024;
+
+    // Built with the connection but left untouched until first used, so the
+    // pages of a server's 32768 buffers are only mapped as they are needed.
+    struct WriteBuffer {
+        WriteBuffer() {}
+        uv_write_t request; // user data: this buffer
+        unsigned char data[kWriteBufferBytes];
+        ServerConnection* owner;
+        bool fromHeap; // taken from the heap when the pool was empty; deleted after its write
+    };
+
+    ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    // Initialises the handles on the loop; false when that fails.
+    bool open(uv_loop_t* loop, Server* server);
+    uv_tcp_t* getStream() { return &stream; }
+    Server* owner() const { return server; }
+    bool isOpen() const { return phase == Phase::Open; }
+    bool isShuttingDown() const { return phase == Phase::ShuttingDown; }
+
+    // Appends the bytes to the connection's current write buffer; each full
+    // buffer is handed to the socket at once, a partly filled one by flush()
+    // (the server flushes every connection at the end of each loop turn).
+    // Nothing is queued once the connection is closing. A plug-in or page
+    // that would need more than kMaxBuffersInFlight buffers is closed.
+    void write(const void* data, std::size_t length);
+    void flush();
+    bool hasPendingBytes() const { return pending != nullptr; }
+    void close();
+    void closeHandles();
+    // The peer ended its side: an orderly close need not wait for it.
+    void peerEnded() { readEnded = true; }
+    // Arms the timer: the request timeout while open, the linger timeout
+    // while shutting down.
+    void startTimer(uint64_t milliseconds);
+    void stopTimer();
+
+    // The server's list of connections in use.
+    ServerConnection* previousLive = nullptr;
+    ServerConnection* nextLive = nullptr;
+
+private:
+    enum class Phase { Free, Open, ShuttingDown, Closing };
+
+    static void onWritten(uv_write_t* request, int status);
+    static void onShutdown(uv_shutdown_t* request, int status);
+    static void onTimer(uv_timer_t* timer);
+    static void onClosed(uv_handle_t* handle);
+    static void releaseBuffer(WriteBuffer* buffer);
+    WriteBuffer* takeBuffer();
+
+    uv_tcp_t stream;
+    uv_timer_t timer;
+    uv_shutdown_t shutdownRequest;
+    TPool<WriteBuffer, kWriteBuffers> writeBuffers;
+    Server* server = nullptr;
+    Phase phase = Phase::Free;
+    int openHandles = 0;
+    bool readEnded = false;
+    WriteBuffer* pending = nullptr; // being filled, not yet handed to the socket
+    std::size_t pendingLength = 0;
+    unsigned long buffersInFlight = 0; // handed to the socket, not yet written
+    unsigned long heapBuffers = 0;
+};
+
+} // namespace UI
+} // namespace ZEV

@@ -1,0 +1,1 @@
+target_link_libraries(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_DL_LIBS})

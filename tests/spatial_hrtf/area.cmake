@@ -1,0 +1,4 @@
+# The interaural-delay check reads the MIT KEMAR measurements through libmysofa.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZEV_HRTF_MYSOFA REQUIRED IMPORTED_TARGET libmysofa)
+target_link_libraries(${ZEV_TEST_TARGET} PRIVATE PkgConfig::ZEV_HRTF_MYSOFA)
