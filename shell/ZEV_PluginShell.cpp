@@ -2,11 +2,7 @@
 
 #include "engine/spatial/ZEV_Core.h"
 #include "shell/PluginShellClient.h"
-#ifndef ZEV_PENDING_UI_SERVER
 #include "shell/UIServer.h"
-#else
-namespace ZEV::UI { class IServer { public: virtual ~IServer() = default; }; }
-#endif
 #include "shell/ZEV_HeadlockData.h"
 
 #include <algorithm>
@@ -77,15 +73,11 @@ void PluginShell::startUIServer()
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (uiServer)
         return;
-#ifdef ZEV_PENDING_UI_SERVER
-    return;
-#else
     uiServer = UI::IServer::createServer([this](unsigned short port, UI::Status status) {
         if (status == UI::Status::Running)
             uiServerPort.store(port);
     });
     uiServerHeld.store(uiServer != nullptr, std::memory_order_release);
-#endif
 }
 
 int PluginShell::initialise(float newSampleRate, int bufferSize)
