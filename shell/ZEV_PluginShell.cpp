@@ -88,7 +88,6 @@ int PluginShell::initialise(float newSampleRate, int bufferSize)
     if (!(sampleRate == newSampleRate && blockSize == size)) {
         sampleRate = newSampleRate;
         blockSize = size;
-#ifndef ZEV_PENDING_ENGINE_FACTORIES
         CoreError error = CoreError::Success;
         sharedData = CreateSharedDataUPtr(error, newSampleRate, SharedData::HrtfType::None);
         if (error != CoreError::Success)
@@ -100,7 +99,6 @@ int PluginShell::initialise(float newSampleRate, int bufferSize)
         if (error != CoreError::Success)
             return static_cast<int>(error);
         headlockData = HeadlockData::create();
-#endif
     }
 
     // By index: a callback may, against the rules, register a client.

@@ -220,24 +220,26 @@ TEST(ShellClient, LastTemporaryDoesNotResetWhileTheMemberLives)
     }
 }
 
-// Replacing the callback while initialise runs on another thread.
+// One processor replaces its callback while another processor's prepare
+// call runs initialise, which calls every client, on another thread.
 TEST(ShellClient, CallbackReplacementRacesWithInitialise)
 {
     PluginShellClient member(PluginShell::get());
-    ASSERT_EQ(member.initialise(48000, 512), 0);
+    PluginShellClient otherProcessor(PluginShell::get());
+    ASSERT_EQ(otherProcessor.initialise(48000, 512), 0);
     std::atomic<int> calls { 0 };
     std::thread prepare([&] {
-        for (int i = 0; i < 100; ++i)
-            member.initialise(48000, 512);
+        for (int i = 0; i < 200; ++i)
+            otherProcessor.initialise(48000, 512);
     });
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 200; ++i) {
         std::vector<int> captured(8, i); // a callback that owns memory
         member = PluginShellClient(PluginShell::get(), [&calls, captured](Data&&) {
             calls.fetch_add(captured[0] >= 0 ? 1 : 0);
         });
     }
     prepare.join();
-    EXPECT_GE(calls.load(), 100);
+    EXPECT_GE(calls.load(), 200);
 }
 
 TEST(ShellClient, CallbackMayCallBackIntoTheShell)
