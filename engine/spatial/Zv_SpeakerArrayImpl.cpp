@@ -93,7 +93,7 @@ void SpeakerArrayImpl::processSpeakers(AudioBufferList const& in, AudioBufferLis
         std::fill_n(out.channels[c], std::max(out.numFrames, 0), 0.0f);
     // The array's own buffers hold no more than a block.
     numFrames = std::min(numFrames, stereoBuffer.numFrames);
-    if (numFrames <= 0)
+    if (numFrames <= 0 || in.numChannels < numSpeakers || out.numChannels < 2)
         return;
     auto const n = static_cast<unsigned long>(numFrames);
 
