@@ -6,14 +6,20 @@
 //
 // Codes a caller can receive (ZEV::CoreError):
 //    0 Success
-//   -1 UnknownError            any other failure, e.g. a meter at a rate whose
-//                              192000 / rate is not 1, 2 or 4
-//   -5 BadSampleRate           rate 0, negative or not finite
+//   -1 UnknownError            any other failure: a meter at a rate whose
+//                              192000 / rate is not 1, 2 or 4; a speaker array
+//                              with a panner type outside 0..3, halfRate true
+//                              or a world scale that is not finite
+//   -5 BadSampleRate           rate 0, negative or not finite (int rates: below 1
+//                              for the meter and the focus)
 //   -6 BadBufferSize           block size below 1
 //  -10 OutOfMemory
 //  -11 ZeroOrLess
-//  -12 BadAmbisonicsFormat     a format (or pair of formats) the object cannot handle
-//   14 BadSpeakerConfiguration
+//  -12 BadAmbisonicsFormat     a format (or pair of formats) the object cannot handle;
+//                              a spatialiser whose source format has no encoding
+//                              gains, whose room panner type is outside 0..4 or
+//                              whose room format has more channels than its output
+//   14 BadSpeakerConfiguration a configuration outside 0..5
 //   15 HrtfTableNotGenerated   an HRTF panner on shared data without its table
 #include <memory>
 
