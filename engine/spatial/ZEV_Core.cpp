@@ -10,10 +10,43 @@
 #include "engine/core/Zv_AmbiTransformationImpl.h"
 #include "engine/spatial/ZEV_FactoryGuard.h"
 #include "engine/spatial/Zv_AudioListenerImpl.h"
+#include "engine/spatial/Zv_PhysicsImpl.h"
+#include "engine/spatial/Zv_SharedDataImpl.h"
+#include "engine/spatial/Zv_SpatialiserImpl.h"
+#include "engine/spatial/Zv_SpeakerArrayImpl.h"
 
 using namespace ZEV;
 
+namespace {
+// Shared data handed to the engine is always one the factory made.
+SharedDataImpl* implOf(SharedData* sharedData) { return static_cast<SharedDataImpl*>(sharedData); }
+} // namespace
+
 extern "C" {
+
+SharedData* ZEV_CreateSharedData(CoreError* err, float sampleRate, SharedData::HrtfType hrtfType)
+{
+    return createGuarded<SharedData, SharedDataImpl>(err, sampleRate, hrtfType);
+}
+
+Spatialiser* ZEV_CreateSpatialiser(CoreError* err, float sampleRate, int bufferSize, SharedData* sharedData,
+    PannerType sourcePannerType, PannerType roomPannerType, AmbisonicsFormat sourceFormat, AmbisonicsFormat roomFormat)
+{
+    return createGuarded<Spatialiser, SpatialiserImpl>(err, sampleRate, bufferSize, implOf(sharedData),
+        sourcePannerType, roomPannerType, sourceFormat, roomFormat);
+}
+
+SpeakerArray* ZEV_CreateSpeakerArray(CoreError* err, float sampleRate, int bufferSize, float worldScale,
+    SharedData* sharedData, SpeakerConfiguration configuration, PannerType pannerType, bool halfRate, bool interpolate)
+{
+    return createGuarded<SpeakerArray, SpeakerArrayImpl>(err, sampleRate, bufferSize, worldScale, implOf(sharedData),
+        configuration, pannerType, halfRate, interpolate);
+}
+
+Physics* ZEV_CreatePhysics(CoreError* err, float worldScale)
+{
+    return createGuarded<Physics, PhysicsImpl>(err, worldScale);
+}
 
 AmbiFocus* ZEV_CreateAmbiFocus(CoreError* err, int sampleRate, int bufferSize, AmbisonicsFormat format)
 {
@@ -69,6 +102,32 @@ AmbiAnalysis* ZEV_CreateAmbiAnalysis(CoreError* err, int sampleRate, int bufferS
 } // extern "C"
 
 namespace ZEV {
+
+std::unique_ptr<SharedData> CreateSharedDataUPtr(CoreError& err, float sampleRate, SharedData::HrtfType hrtfType)
+{
+    return std::unique_ptr<SharedData>(ZEV_CreateSharedData(&err, sampleRate, hrtfType));
+}
+
+std::unique_ptr<Spatialiser> CreateSpatialiserUPtr(CoreError& err, float sampleRate, int bufferSize,
+    SharedData* sharedData, PannerType sourcePannerType, PannerType roomPannerType, AmbisonicsFormat sourceFormat,
+    AmbisonicsFormat roomFormat)
+{
+    return std::unique_ptr<Spatialiser>(ZEV_CreateSpatialiser(&err, sampleRate, bufferSize, sharedData,
+        sourcePannerType, roomPannerType, sourceFormat, roomFormat));
+}
+
+std::unique_ptr<SpeakerArray> CreateSpeakerArrayUPtr(CoreError& err, float sampleRate, int bufferSize,
+    float worldScale, SharedData* sharedData, SpeakerConfiguration configuration, PannerType pannerType, bool halfRate,
+    bool interpolate)
+{
+    return std::unique_ptr<SpeakerArray>(ZEV_CreateSpeakerArray(&err, sampleRate, bufferSize, worldScale, sharedData,
+        configuration, pannerType, halfRate, interpolate));
+}
+
+std::unique_ptr<Physics> CreatePhysicsUPtr(CoreError& err, float worldScale)
+{
+    return std::unique_ptr<Physics>(ZEV_CreatePhysics(&err, worldScale));
+}
 
 std::unique_ptr<AmbiFocus> CreateAmbiFocusUPtr(CoreError& err, int sampleRate, int bufferSize, AmbisonicsFormat format)
 {

@@ -6,14 +6,20 @@
 //
 // Codes a caller can receive (ZEV::CoreError):
 //    0 Success
-//   -1 UnknownError            any other failure, e.g. a meter at a rate whose
-//                              192000 / rate is not 1, 2 or 4
-//   -5 BadSampleRate           rate 0, negative or not finite
+//   -1 UnknownError            any other failure: a meter at a rate whose
+//                              192000 / rate is not 1, 2 or 4; a speaker array
+//                              with a panner type outside 0..3, halfRate true
+//                              or a world scale that is not finite
+//   -5 BadSampleRate           rate 0, negative or not finite (int rates: below 1
+//                              for the meter and the focus)
 //   -6 BadBufferSize           block size below 1
 //  -10 OutOfMemory
 //  -11 ZeroOrLess
-//  -12 BadAmbisonicsFormat     a format (or pair of formats) the object cannot handle
-//   14 BadSpeakerConfiguration
+//  -12 BadAmbisonicsFormat     a format (or pair of formats) the object cannot handle;
+//                              a spatialiser whose source format has no encoding
+//                              gains, whose room panner type is outside 0..4 or
+//                              whose room format has more channels than its output
+//   14 BadSpeakerConfiguration a configuration outside 0..5
 //   15 HrtfTableNotGenerated   an HRTF panner on shared data without its table
 #include <memory>
 
@@ -30,8 +36,23 @@
 #include "engine/core/Zv_SpeakerConfiguration.h"
 #include "engine/spatial/ZEV_CoreError.h"
 #include "engine/spatial/Zv_AudioListener.h"
+#include "engine/spatial/Zv_PannerType.h"
+#include "engine/spatial/Zv_Physics.h"
+#include "engine/spatial/Zv_SharedData.h"
+#include "engine/spatial/Zv_Spatialiser.h"
+#include "engine/spatial/Zv_SpeakerArray.h"
 
 extern "C" {
+ZEV_EXPORT ZEV::SharedData* ZEV_CreateSharedData(ZEV::CoreError* err, float sampleRate,
+    ZEV::SharedData::HrtfType hrtfType);
+// sharedData must come from ZEV_CreateSharedData (or be null).
+ZEV_EXPORT ZEV::Spatialiser* ZEV_CreateSpatialiser(ZEV::CoreError* err, float sampleRate, int bufferSize,
+    ZEV::SharedData* sharedData, ZEV::PannerType sourcePannerType, ZEV::PannerType roomPannerType,
+    ZEV::AmbisonicsFormat sourceFormat, ZEV::AmbisonicsFormat roomFormat);
+ZEV_EXPORT ZEV::SpeakerArray* ZEV_CreateSpeakerArray(ZEV::CoreError* err, float sampleRate, int bufferSize,
+    float worldScale, ZEV::SharedData* sharedData, ZEV::SpeakerConfiguration configuration,
+    ZEV::PannerType pannerType, bool halfRate, bool interpolate);
+ZEV_EXPORT ZEV::Physics* ZEV_CreatePhysics(ZEV::CoreError* err, float worldScale);
 ZEV_EXPORT ZEV::AmbiFocus* ZEV_CreateAmbiFocus(ZEV::CoreError* err, int sampleRate, int bufferSize,
     ZEV::AmbisonicsFormat format);
 ZEV_EXPORT ZEV::AmbiTransformation* ZEV_CreateAmbiTransformation(ZEV::CoreError* err,
@@ -52,6 +73,15 @@ ZEV_EXPORT ZEV::AmbiAnalysis* ZEV_CreateAmbiAnalysis(ZEV::CoreError* err, int sa
 
 namespace ZEV {
 
+ZEV_EXPORT std::unique_ptr<SharedData> CreateSharedDataUPtr(CoreError& err, float sampleRate,
+    SharedData::HrtfType hrtfType);
+ZEV_EXPORT std::unique_ptr<Spatialiser> CreateSpatialiserUPtr(CoreError& err, float sampleRate, int bufferSize,
+    SharedData* sharedData, PannerType sourcePannerType, PannerType roomPannerType, AmbisonicsFormat sourceFormat,
+    AmbisonicsFormat roomFormat);
+ZEV_EXPORT std::unique_ptr<SpeakerArray> CreateSpeakerArrayUPtr(CoreError& err, float sampleRate, int bufferSize,
+    float worldScale, SharedData* sharedData, SpeakerConfiguration configuration, PannerType pannerType, bool halfRate,
+    bool interpolate);
+ZEV_EXPORT std::unique_ptr<Physics> CreatePhysicsUPtr(CoreError& err, float worldScale);
 ZEV_EXPORT std::unique_ptr<AmbiFocus> CreateAmbiFocusUPtr(CoreError& err, int sampleRate, int bufferSize,
     AmbisonicsFormat format);
 ZEV_EXPORT std::unique_ptr<AmbiTransformation> CreateAmbiTransformationUPtr(CoreError& err,

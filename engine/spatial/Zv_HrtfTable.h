@@ -22,7 +22,8 @@ public:
     HrtfTableBase(HrtfTableBase const&) = delete;
     HrtfTableBase& operator=(HrtfTableBase const&) = delete;
 
-    // Scales numTaps to the rate (it is the 44.1 kHz count) and computes every
+    // Scales the tap count held by rate / 44.1 kHz (the constructor's count is
+    // the one for 44.1 kHz, so a table is generated once) and computes every
     // direction. Runs on the preparing thread, never on the audio thread.
     void generate(float sampleRate);
     // Taps of the grid direction (degrees, halved toward zero); null until

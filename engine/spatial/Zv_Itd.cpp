@@ -11,6 +11,10 @@ namespace ZEV {
 float Itd::w0_ = 4250.0f;
 
 namespace {
+constexpr float kMinimumDelay = 1e-3f;
+} // namespace
+
+namespace {
 
 constexpr float kDegToRad = 0.017453294f;
 constexpr float kJumpThreshold = 0.05f; // b0 jumps above this glide over the long ramp
@@ -56,8 +60,10 @@ float Itd::earDelay(float azimuth, float elevation, float sampleRate)
                                : scale * ((absTheta - 90.0f) * kDegToRad + 1.0f);
     d *= std::cos(phi);
     // cos(90 degrees) rounds to a tiny negative number; a negative delay
-    // would put the all-pass pole outside the unit circle.
-    return std::max(d, 0.0f);
+    // would put the all-pass pole outside the unit circle, and a delay of
+    // exactly 0 puts it on the circle, where the state drifts without bound.
+    // A thousandth of a sample keeps it inside and is inaudible.
+    return std::max(d, kMinimumDelay);
 }
 
 Itd::Itd(float rate, bool interp)

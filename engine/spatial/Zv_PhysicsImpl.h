@@ -27,7 +27,7 @@ class PhysicsImpl : public Physics, public AudioListenerImpl::Listener {
 public:
     static constexpr int kBusy = -9;
 
-    explicit PhysicsImpl(float worldScale, RoomManager::Clock clock = &std::chrono::steady_clock::now);
+    explicit PhysicsImpl(float worldScale, RoomManager::Clock clock = &RoomManager::steadyNow);
     // Spatialisers still registered forget this object.
     ~PhysicsImpl() override;
     PhysicsImpl(PhysicsImpl const&) = delete;

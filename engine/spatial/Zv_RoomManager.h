@@ -23,7 +23,9 @@ public:
     static constexpr int kNoSuchRoom = -8;
     static constexpr int kThrottleMs = 30;
 
-    explicit RoomManager(float worldScale, Clock clock = &std::chrono::steady_clock::now);
+    static TimePoint steadyNow() { return std::chrono::steady_clock::now(); }
+
+    explicit RoomManager(float worldScale, Clock clock = &steadyNow);
     RoomManager(RoomManager const&) = delete;
     RoomManager& operator=(RoomManager const&) = delete;
 

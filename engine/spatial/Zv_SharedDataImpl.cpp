@@ -1,5 +1,7 @@
 #include "engine/spatial/Zv_SharedDataImpl.h"
 
+#include <cmath>
+
 #include "engine/core/Zv_Exceptions.h"
 
 namespace ZEV {
@@ -7,7 +9,7 @@ namespace ZEV {
 SharedDataImpl::SharedDataImpl(float rate, SharedData::HrtfType type)
     : sampleRate(rate)
 {
-    if (!(rate > 0.0f))
+    if (!(rate > 0.0f) || !std::isfinite(rate))
         throw SampleRateException(15, "SharedDataImpl");
     if (type != HrtfType::None)
         generateHrtf(type);

@@ -9,7 +9,11 @@
 #include "engine/core/Zv_MakeUnique.h"
 #include "engine/core/Zv_QuatMath.h"
 #include "engine/spatial/Zv_AmbiPanner.h"
+#include "engine/spatial/Zv_ApproxPanner.h"
+#include "engine/spatial/Zv_HrtfHqPanner.h"
+#include "engine/spatial/Zv_HrtfStandardPanner.h"
 #include "engine/spatial/Zv_PhysicsImpl.h"
+#include "engine/spatial/Zv_SharedDataImpl.h"
 #include "engine/spatial/Zv_StereoPanner.h"
 
 namespace ZEV {
@@ -132,18 +136,31 @@ SpatialiserImpl::~SpatialiserImpl()
 std::unique_ptr<Panner> SpatialiserImpl::createPannerBasedOnProperties() const
 {
     switch (activeSourcePannerType) {
+    case PannerType::HrtfHq:
+        return ZEV::make_unique<HrtfHqPanner>(sampleRate, bufferSize, sharedData, false, true);
+    case PannerType::Approx:
+        return ZEV::make_unique<ApproxPanner>(sampleRate, bufferSize, false, true);
     case PannerType::Stereo:
         return ZEV::make_unique<StereoPanner>(sampleRate, bufferSize, false);
     case PannerType::Ambisonic:
         return ZEV::make_unique<AmbiPanner>(sampleRate, bufferSize, false, sourceFormat);
-    default:
-        throw HrtfTableNotGeneratedException(21, "HrtfStandardPanner");
+    default: // HrtfStandard and any unknown type
+        return ZEV::make_unique<HrtfStandardPanner>(sampleRate, bufferSize, sharedData, false, true);
     }
 }
 
 bool SpatialiserImpl::canBuildPanner(PannerType type) const
 {
-    return type == PannerType::Stereo || type == PannerType::Ambisonic;
+    switch (type) {
+    case PannerType::HrtfHq:
+        return sharedData && sharedData->getHqHrtf().generated;
+    case PannerType::Approx:
+    case PannerType::Stereo:
+    case PannerType::Ambisonic:
+        return true;
+    default:
+        return sharedData && sharedData->getStandardHrtf().generated;
+    }
 }
 
 // ---- position ------------------------------------------------------------

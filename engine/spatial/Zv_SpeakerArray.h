@@ -15,7 +15,7 @@ public:
 
     // in needs a channel per speaker, out at least two; numFrames at most the
     // block size the array was built for. Clears every channel of out, then
-    // writes the stereo sum into channels 0 and 1.
+    // writes the stereo sum into channels 0 and 1 (left and right ear).
     virtual void processSpeakers(AudioBufferList const& in, AudioBufferList& out, int numFrames) = 0;
     // Head position in the engine frame (x right, y up, z forward), in caller
     // units; kept within 0.8 of the centre of the unit-radius array.

@@ -6,6 +6,9 @@
 
 #include "engine/core/Zv_Exceptions.h"
 #include "engine/core/Zv_MakeUnique.h"
+#include "engine/spatial/Zv_ApproxPanner.h"
+#include "engine/spatial/Zv_HrtfHqPanner.h"
+#include "engine/spatial/Zv_HrtfStandardPanner.h"
 #include "engine/spatial/Zv_StereoPanner.h"
 
 namespace ZEV {
@@ -45,9 +48,17 @@ int checkedSpeakerCount(float sampleRate, int bufferSize, float worldScale, Spea
 std::unique_ptr<Panner> makePanner(PannerType type, float sampleRate, int bufferSize, SharedDataImpl* sharedData,
     bool interpolate)
 {
+    // Every panner runs at the array's own rate.
+    bool const halfRate = false;
     switch (type) {
+    case PannerType::HrtfHq:
+        return ZEV::make_unique<HrtfHqPanner>(sampleRate, bufferSize, sharedData, halfRate, interpolate);
+    case PannerType::HrtfStandard:
+        return ZEV::make_unique<HrtfStandardPanner>(sampleRate, bufferSize, sharedData, halfRate, interpolate);
+    case PannerType::Approx:
+        return ZEV::make_unique<ApproxPanner>(sampleRate, bufferSize, halfRate, interpolate);
     case PannerType::Stereo:
-        return ZEV::make_unique<StereoPanner>(sampleRate, bufferSize, false);
+        return ZEV::make_unique<StereoPanner>(sampleRate, bufferSize, halfRate);
     default:
         throw std::invalid_argument("SpeakerArrayImpl: panner type not binaural or stereo");
     }
@@ -82,7 +93,7 @@ void SpeakerArrayImpl::processSpeakers(AudioBufferList const& in, AudioBufferLis
         std::fill_n(out.channels[c], std::max(out.numFrames, 0), 0.0f);
     // The array's own buffers hold no more than a block.
     numFrames = std::min(numFrames, stereoBuffer.numFrames);
-    if (numFrames <= 0)
+    if (numFrames <= 0 || in.numChannels < numSpeakers || out.numChannels < 2)
         return;
     auto const n = static_cast<unsigned long>(numFrames);
 
@@ -118,10 +129,11 @@ void SpeakerArrayImpl::updateListenerHeadPosition(ZvVector position)
     // In double so that no finite position overflows.
     double const length = std::sqrt(double(px) * px + double(py) * py + double(pz) * pz);
     if (length > kMaxHeadOffset) {
-        float const shrink = static_cast<float>(kMaxHeadOffset / length);
-        px *= shrink;
-        py *= shrink;
-        pz *= shrink;
+        // The factor may be too small for a float.
+        double const shrink = kMaxHeadOffset / length;
+        px = static_cast<float>(px * shrink);
+        py = static_cast<float>(py * shrink);
+        pz = static_cast<float>(pz * shrink);
     }
 
     for (int i = 0; i < numSpeakers; ++i) {

@@ -44,7 +44,8 @@ public:
         SpeakerConfiguration configuration, PannerType pannerType, bool halfRate, bool interpolate);
     ~SpeakerArrayImpl() override;
 
-    // A block longer than the array's block size renders only that many frames.
+    // A block longer than the array's block size renders only that many
+    // frames; with too few input or output channels out is only cleared.
     void processSpeakers(AudioBufferList const& in, AudioBufferList& out, int numFrames) override;
     // A position that is not finite after scaling is ignored.
     void updateListenerHeadPosition(ZvVector position) override;

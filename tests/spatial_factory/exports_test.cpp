@@ -25,7 +25,8 @@ struct Library {
 std::vector<std::string> const kPlainFactories = {
     "ZEV_CreateAmbiFocus", "ZEV_CreateAmbiTransformation", "ZEV_CreateAmbiConverter",
     "ZEV_CreateAmbiBinauralRenderer", "ZEV_CreateAudioListener", "ZEV_CreateAmbiRotator",
-    "ZEV_CreateAmbiDecoder", "ZEV_CreateAmbiMeter", "ZEV_CreateAmbiAnalysis",
+    "ZEV_CreateAmbiDecoder", "ZEV_CreateAmbiMeter", "ZEV_CreateAmbiAnalysis", "ZEV_CreateSharedData",
+    "ZEV_CreateSpatialiser", "ZEV_CreateSpeakerArray", "ZEV_CreatePhysics",
 };
 
 // Itanium-mangled names of the wrappers and of the VmDSP constructor.
@@ -40,12 +41,19 @@ std::vector<std::string> const kMangled = {
     "_ZN3ZEV21CreateAmbiDecoderUPtrERNS_9CoreErrorEiNS_16AmbisonicsFormatENS_20SpeakerConfigurationE",
     "_ZN3ZEV19CreateAmbiMeterUPtrERNS_9CoreErrorEiiNS_16AmbisonicsFormatE",
     "_ZN3ZEV22CreateAmbiAnalysisUPtrERNS_9CoreErrorEiiNS_16AmbisonicsFormatENS_20SpeakerConfigurationE",
+    "_ZN3ZEV17CreatePhysicsUPtrERNS_9CoreErrorEf",
+    "_ZN3ZEV20CreateSharedDataUPtrERNS_9CoreErrorEfNS_10SharedData8HrtfTypeE",
+    "_ZN3ZEV21CreateSpatialiserUPtrERNS_9CoreErrorEfiPNS_10SharedDataENS_10PannerTypeES4_NS_16AmbisonicsFormatES5_",
+    "_ZN3ZEV22CreateSpeakerArrayUPtrERNS_9CoreErrorEfifPNS_10SharedDataENS_20SpeakerConfigurationENS_10PannerTypeEbb",
+    "_ZN3ZEV10VbapPannerC1ENS_20SpeakerConfigurationE",
+    "_ZN3ZEV10VbapPanner9setAziEleEff",
 };
 
 std::vector<std::string> const kHidden = {
     "_ZN3ZEV17AmbiConverterImplC1ENS_16AmbisonicsFormatES1_b",
     "_ZN3ZEV13AmbiMeterImplC1EiiNS_16AmbisonicsFormatE",
     "_ZN3ZEV17AudioListenerImplC1Eff",
+    "_ZN3ZEV15SpatialiserImplC1EfiPNS_14SharedDataImplENS_10PannerTypeES3_NS_16AmbisonicsFormatES4_",
     "_ZN3ZEV3FIRC1Em",
     "_ZN3ZEV4AMBI17AmbiCoefGeneratorC1ENS_16AmbisonicsFormatE",
 };

@@ -35,11 +35,26 @@ TEST(Factories, ErrorCodeTable)
     EXPECT_FALSE(CreateAmbiConverterUPtr(err, AmbisonicsFormat::FuMa1st, AmbisonicsFormat::ZevFirstOrder, false));
     EXPECT_EQ(err, CoreError::BadAmbisonicsFormat);
 
+    // An HRTF panner on shared data without tables.
+    auto shared = CreateSharedDataUPtr(err, 48000.0f, SharedData::HrtfType::None);
+    ASSERT_TRUE(shared);
+    for (auto type : { PannerType::HrtfHq, PannerType::HrtfStandard }) {
+        EXPECT_FALSE(CreateSpatialiserUPtr(err, 48000.0f, 512, shared.get(), type, PannerType::Approx,
+            AmbisonicsFormat::AmbiX2nd, AmbisonicsFormat::AmbiX2nd));
+        EXPECT_EQ(err, CoreError::HrtfTableNotGenerated);
+    }
+    EXPECT_TRUE(CreateSpatialiserUPtr(err, 48000.0f, 4096, shared.get(), PannerType::Ambisonic, PannerType::Ambisonic,
+        AmbisonicsFormat::AmbiX3rd, AmbisonicsFormat::AmbiX3rd));
+    EXPECT_EQ(err, CoreError::Success);
+    EXPECT_TRUE(CreatePhysicsUPtr(err, 1.0f));
+    EXPECT_EQ(err, CoreError::Success);
+
     AmbiMeter* raw = ZEV_CreateAmbiMeter(&err, 48000, 512, AmbisonicsFormat::AmbiX3rd);
     EXPECT_NE(raw, nullptr);
     EXPECT_EQ(err, CoreError::Success);
     delete raw;
-    EXPECT_EQ(ZEV_CreateAmbiMeter(nullptr, 48000, 512, AmbisonicsFormat::AmbiX3rd) != nullptr, true);
+    std::unique_ptr<AmbiMeter> withoutCode(ZEV_CreateAmbiMeter(nullptr, 48000, 512, AmbisonicsFormat::AmbiX3rd));
+    EXPECT_TRUE(withoutCode);
 }
 
 // Rates that are zero, negative or not finite are refused with -5 by every
@@ -51,6 +66,16 @@ TEST(Factories, RefuseBadSampleRates)
         EXPECT_FALSE(CreateAmbiBinauralRendererUptr(err, rate, 512, AmbisonicsFormat::AmbiX2nd)) << rate;
         EXPECT_EQ(err, CoreError::BadSampleRate) << rate;
         EXPECT_FALSE(CreateAmbiTransformationUPtr(err, AmbisonicsFormat::AmbiX2nd, AmbisonicsFormat::AmbiX2nd, rate, 512))
+            << rate;
+        EXPECT_EQ(err, CoreError::BadSampleRate) << rate;
+        EXPECT_FALSE(CreateSharedDataUPtr(err, rate, SharedData::HrtfType::None)) << rate;
+        EXPECT_EQ(err, CoreError::BadSampleRate) << rate;
+        EXPECT_FALSE(CreateSpatialiserUPtr(err, rate, 512, nullptr, PannerType::Ambisonic, PannerType::Ambisonic,
+            AmbisonicsFormat::AmbiX2nd, AmbisonicsFormat::AmbiX2nd))
+            << rate;
+        EXPECT_EQ(err, CoreError::BadSampleRate) << rate;
+        EXPECT_FALSE(CreateSpeakerArrayUPtr(err, rate, 512, 1.0f, nullptr, SpeakerConfiguration::Layout18,
+            PannerType::Stereo, false, false))
             << rate;
         EXPECT_EQ(err, CoreError::BadSampleRate) << rate;
         if (std::isfinite(rate)) {
@@ -80,6 +105,7 @@ TEST(Factories, RobustnessOverEdgeValues)
         case CoreError::OutOfMemory:
         case CoreError::BadAmbisonicsFormat:
         case CoreError::BadSpeakerConfiguration:
+        case CoreError::HrtfTableNotGenerated:
             return true;
         default:
             return false;
@@ -112,6 +138,38 @@ TEST(Factories, RobustnessOverEdgeValues)
             }
         }
     }
+    std::vector<int> const pannerTypes = { -1, 0, 1, 2, 3, 4, 5, 1000 };
+    CoreError sharedErr;
+    auto shared = CreateSharedDataUPtr(sharedErr, 48000.0f, SharedData::HrtfType::Standard);
+    ASSERT_TRUE(shared);
+    for (float rate : rates)
+        for (int t : { -1, 0, 3, 4, 5, 1000 })
+            check([&](CoreError& e) { return CreateSharedDataUPtr(e, rate, static_cast<SharedData::HrtfType>(t)); },
+                "shared data");
+    for (SharedData* data : { static_cast<SharedData*>(nullptr), shared.get() })
+        for (int source : pannerTypes)
+            for (int room : { -1, 2, 4, 5 })
+                for (int f : { -1, 0, 1, 3, 4, 5, 6, 7, 8, 13, 14 })
+                    for (int size : sizes)
+                        check(
+                            [&](CoreError& e) {
+                                return CreateSpatialiserUPtr(e, 48000.0f, size, data, static_cast<PannerType>(source),
+                                    static_cast<PannerType>(room), static_cast<AmbisonicsFormat>(f),
+                                    AmbisonicsFormat::AmbiX3rd);
+                            },
+                            "spatialiser");
+    for (SharedData* data : { static_cast<SharedData*>(nullptr), shared.get() })
+        for (int type : pannerTypes)
+            for (int c : configurations)
+                for (bool halfRate : { false, true })
+                    check(
+                        [&](CoreError& e) {
+                            return CreateSpeakerArrayUPtr(e, 48000.0f, 512, 1.0f, data,
+                                static_cast<SpeakerConfiguration>(c), static_cast<PannerType>(type), halfRate, false);
+                        },
+                        "speaker array");
+    for (float scale : { -1.0f, 0.0f, kNaN, kInf, 1.0f })
+        check([&](CoreError& e) { return CreatePhysicsUPtr(e, scale); }, "physics");
     for (float speed : { -1.0f, 0.0f, kNaN, 340.0f, 1e9f })
         for (float scale : { -1.0f, 0.0f, kNaN, 1.0f }) {
             check([&](CoreError& e) { return CreateAudioListenerUPtr(e, speed, scale); }, "listener");

@@ -150,8 +150,11 @@ TEST(Itd, CoefficientsAtTheWorkedPoints)
 {
     Itd itd(48000.0f, false);
     EXPECT_NEAR(delayOf(itd.leftCoeffs), 48000.0 / 4250.0, 1e-3); // azimuth 0: both ears a quarter turn away
+    // The near ear keeps a thousandth of a sample, so its pole stays inside
+    // the unit circle (a delay of 0 would put it on the circle).
     itd.updateCoeffs(-90.0f, 0.0f);
-    EXPECT_EQ(itd.leftCoeffs[1], 1.0f);
+    EXPECT_NEAR(delayOf(itd.leftCoeffs), 1e-3, 1e-6);
+    EXPECT_LT(itd.leftCoeffs[1], 1.0f);
     EXPECT_NEAR(itd.rightCoeffs[1], -0.93341, 1e-5);
     EXPECT_NEAR(delayOf(itd.rightCoeffs), 29.035, 1e-3);
     EXPECT_NEAR(Itd::earDelay(90.0f, 0.0f, 48000.0f), 48000.0 / 4250.0 * (kPi / 2 + 1), 1e-3);
@@ -160,23 +163,24 @@ TEST(Itd, CoefficientsAtTheWorkedPoints)
     EXPECT_EQ(itd.rightCoeffs[3], 1.0f);
 
     itd.updateCoeffs(90.0f, 0.0f);
-    EXPECT_EQ(itd.rightCoeffs[1], 1.0f);
+    EXPECT_NEAR(delayOf(itd.rightCoeffs), 1e-3, 1e-6);
     EXPECT_NEAR(delayOf(itd.leftCoeffs), 29.035, 1e-3);
 
-    // Elevation shrinks the delay by cos(elevation); at the poles it is 0
-    // and the all-pass stays stable (|a| <= 1).
+    // Elevation shrinks the delay by cos(elevation); at the poles only the
+    // minimum remains and the all-pass stays stable (|a| < 1).
     itd.updateCoeffs(90.0f, 60.0f);
     EXPECT_NEAR(delayOf(itd.leftCoeffs), 29.035 * 0.5, 1e-3);
     for (float e : { 90.0f, 95.0f }) {
         itd.updateCoeffs(90.0f, e);
-        EXPECT_EQ(itd.leftCoeffs[1], 1.0f) << e;
-        EXPECT_EQ(itd.rightCoeffs[1], 1.0f) << e;
+        EXPECT_LT(itd.leftCoeffs[1], 1.0f) << e;
+        EXPECT_NEAR(delayOf(itd.leftCoeffs), 1e-3, 1e-6) << e;
+        EXPECT_NEAR(delayOf(itd.rightCoeffs), 1e-3, 1e-6) << e;
     }
     itd.updateCoeffs(90.0f, -90.0f); // clamped to -89
     EXPECT_NEAR(delayOf(itd.leftCoeffs), 29.035 * std::cos(89.0 * kPi / 180), 1e-3);
     for (int a = -180; a <= 180; a += 5)
         for (int e = -90; e <= 90; e += 5)
-            ASSERT_GE(Itd::earDelay(float(a), float(e), 48000.0f), 0.0f) << a << " " << e;
+            ASSERT_GE(Itd::earDelay(float(a), float(e), 48000.0f), 1e-3f) << a << " " << e;
 }
 
 TEST(Itd, RearHalfMirrorsTheFront)

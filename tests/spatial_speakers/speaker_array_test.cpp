@@ -257,6 +257,20 @@ TEST(SpeakerArray, FrameCountsOutsideTheBlockAreContained)
         EXPECT_NE(out.channels[0][i], 0.0f) << i;
     for (int i = 8; i < 32; ++i)
         EXPECT_EQ(out.channels[0][i], 0.0f) << i;
+
+    // Too few input channels for the speakers, or a single output channel:
+    // the output is only cleared.
+    AudioBufferList fewInputs(32, 5), mono(32, 1);
+    for (int c = 0; c < 5; ++c)
+        std::fill_n(fewInputs.channels[c], 32, 1.0f);
+    std::fill_n(out.channels[0], 32, 5.0f);
+    array->processSpeakers(fewInputs, out, 8);
+    std::fill_n(mono.channels[0], 32, 5.0f);
+    array->processSpeakers(in, mono, 8);
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(out.channels[0][i], 0.0f);
+        EXPECT_EQ(mono.channels[0][i], 0.0f);
+    }
 }
 
 } // namespace
