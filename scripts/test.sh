@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Command (2): set up a fresh machine, build and run the whole test suite:
-# the Release build, then the engine under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the shell under ThreadSanitizer.
+# the Release build, then the engine and the UI server and client under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the shell under
+# ThreadSanitizer, then the fuzz targets for a bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -13,11 +14,11 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZEV_BUILD_BENCH=O
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --no-tests=error --output-on-failure -j "$jobs" --timeout 600
 
-echo "== Engine under ASan + UBSan"
+echo "== Engine and UI server/client under ASan + UBSan"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZEV_BUILD_BENCH=OFF -DZEV_SANITIZE=address,undefined
-cmake --build "$root/build-asan" -j "$jobs" --target tests_engine
-ctest --test-dir "$root/build-asan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^engine-"
+cmake --build "$root/build-asan" -j "$jobs" --target tests_engine test_ui_server test_ui_client
+ctest --test-dir "$root/build-asan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^(engine-|shell-ui_server|shell-ui_client)"
 
 if [ -n "$(ls "$root"/tests | grep -v -E '^(core|spatial)_' || true)" ]; then
   echo "== Shell under TSan"
