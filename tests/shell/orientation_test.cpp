@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -191,12 +192,16 @@ TEST(ShellOrientation, ReadersNeverSeeAMixOfTwoWrites)
                 reads.fetch_add(1, std::memory_order_relaxed);
             }
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Run for a number of reads rather than a time: a loaded machine under a
+    // sanitizer may give the readers few turns.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (reads.load() < 20000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stop = true;
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_GT(reads.load(), 1000);
+    EXPECT_GE(reads.load(), 20000);
 }
 
 } // namespace
