@@ -8,9 +8,15 @@ include(GoogleTest)
 add_custom_target(tests_engine)
 add_custom_target(tests_shell)
 
+# Helpers shared by the test programs (tests/support), e.g. the allocation
+# counter; a program gets a helper's object only when it uses it.
+file(GLOB _zev_support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(zev_test_support STATIC ${_zev_support_sources})
+target_include_directories(zev_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+
 file(GLOB _zev_test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(_dir IN LISTS _zev_test_dirs)
-  if(NOT IS_DIRECTORY ${_dir})
+  if(NOT IS_DIRECTORY ${_dir} OR _dir MATCHES "/support$")
     continue()
   endif()
   get_filename_component(_area ${_dir} NAME)
@@ -21,7 +27,7 @@ foreach(_dir IN LISTS _zev_test_dirs)
   set(ZEV_TEST_TARGET test_${_area})
   add_executable(${ZEV_TEST_TARGET} ${_srcs})
   target_include_directories(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${ZEV_TEST_TARGET} PRIVATE corehall_static GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${ZEV_TEST_TARGET} PRIVATE zev_test_support corehall_static GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE
     ZEV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEV_BINARY_DIR="${CMAKE_BINARY_DIR}"
     ZEV_COREHALL_SO="$<TARGET_FILE:Corehall>")

@@ -7,10 +7,12 @@ namespace UI {
 // Where the UI server leaves its address for outside tools.
 constexpr char kServerAddressFile[] = "/tmp/orvane_serveraddress";
 
-// Replaces the content of the file at path with text (no line end). The
-// file is created with mode 0600; a symbolic link is never followed, and an
-// existing file that is not a regular file owned by this user is left
-// alone. False when the file was not written.
+// Replaces the file at path with one holding text (no line end), mode 0600.
+// The new content is written to a fresh file beside it and renamed over
+// it, so a reader sees either the old address or the new one, never part
+// of one. A symbolic link is never followed, and an existing entry that is
+// not a regular file owned by this user is left alone. False when the file
+// was not written.
 bool writeAddressFile(const std::string& path, const std::string& text);
 
 } // namespace UI

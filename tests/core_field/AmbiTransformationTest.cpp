@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 
@@ -12,29 +9,8 @@
 #include "engine/core/Zv_AmbiTransformationImpl.h"
 #include "engine/core/Zv_DspUtils.h"
 #include "engine/core/Zv_Exceptions.h"
+#include "support/AllocationCounter.h"
 
-// Counts every allocation made through the global operator new while a test
-// asks for it.
-namespace {
-std::atomic<bool> gCountAllocations { false };
-std::atomic<int> gAllocations { 0 };
-
-void* countedAllocation(std::size_t size)
-{
-    if (gCountAllocations.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using ZEV::AmbisonicsFormat;
 using ZEV::AmbiTransformationImpl;
@@ -45,15 +21,6 @@ using FieldTest::Direction;
 namespace {
 
 AmbisonicsFormat F(int f) { return static_cast<AmbisonicsFormat>(f); }
-
-struct Scope {
-    Scope()
-    {
-        gAllocations = 0;
-        gCountAllocations = true;
-    }
-    ~Scope() { gCountAllocations = false; }
-};
 
 ZvQuat const kTurn { 0.2f, 0.5f, -0.3f, 0.787401f }; // unit within float rounding
 
@@ -152,14 +119,14 @@ TEST(AmbiTransformation, CombinedMatrixIsFocusTimesRotationTimesConversionWithou
         int const rows = int(t.getNumMatrixRows()), cols = int(t.getNumMatrixColumns());
         int allocations;
         {
-            Scope counting;
+            ZEVTest::AllocationScope counting;
             t.setRotation(kTurn, true);
             t.setFocusAziEle(-40.0f, 15.0f, -18.0f, 70.0f, true);
             t.setEnvelopmentLevel(0.3f, true);
             t.setFocusRPY(0.1f, 0.2f, 0.3f, -6.0f, 120.0f, false);
             t.setFocusQuat(kTurn, -12.0f, 100.0f, true);
             t.updateMatrices();
-            allocations = gAllocations.load();
+            allocations = int(counting.count());
         }
         EXPECT_EQ(allocations, 0) << c.in << "->" << c.out;
 
@@ -175,10 +142,10 @@ TEST(AmbiTransformation, CombinedMatrixIsFocusTimesRotationTimesConversionWithou
     AudioBufferList in(64, 9), out(64, 9);
     FieldTest::fillRandom(in, 44);
     t.setRotation(kTurn, true);
-    Scope counting;
+    ZEVTest::AllocationScope counting;
     t.process(out, in, 64);
     t.process(out, in, 64);
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(counting.count(), 0);
 }
 
 TEST(AmbiTransformation, MatrixValuesAndBounds)

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "shell/ZEV_HeadlockData.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,7 @@ TEST(HeadlockData, WriteAndReadAllocateNothing)
     float source[64] = {};
     float sink[64] = {};
     int frames = 64;
-    long const before = OscTest::allocationsOnThisThread();
+    long const before = ZEVTest::allocationsOnThisThread();
     for (int round = 0; round < 100; ++round) {
         // Fillers with two pointers of captures, as the audio callbacks use.
         h->write([&source, &frames](StereoBuffer* s) {
@@ -101,13 +101,13 @@ TEST(HeadlockData, WriteAndReadAllocateNothing)
                 sink[i] = s->left[i];
         });
     }
-    EXPECT_EQ(OscTest::allocationsOnThisThread(), before);
+    EXPECT_EQ(ZEVTest::allocationsOnThisThread(), before);
 
     // A third pointer no longer fits std::function's own storage: the
     // counter sees that allocation, so the zero above means something.
     int* third = &frames;
     h->write([&source, &frames, third](StereoBuffer* s) { s->numSamples = *third + int(source[0]) + frames; });
-    EXPECT_GT(OscTest::allocationsOnThisThread(), before);
+    EXPECT_GT(ZEVTest::allocationsOnThisThread(), before);
 }
 
 // One writer and one reader thread hand over a million numbered blocks;

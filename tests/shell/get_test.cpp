@@ -1,33 +1,13 @@
 // The process-wide shell: one object however many threads ask at once,
 // and a failed first construction does not leave later callers waiting.
 #include "shell/ZEV_PluginShell.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <thread>
 #include <vector>
-
-namespace {
-// When set, the next allocation of a shell fails.
-std::atomic<bool> failShellAllocation { false };
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (size == sizeof(ZEV::PluginShell) && failShellAllocation.exchange(false))
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -61,7 +41,7 @@ TEST(ShellGet, FailedConstructionLetsTheNextCallerBuild)
 {
     if (PluginShell::s_instance.load() != nullptr)
         GTEST_SKIP() << "needs a process of its own";
-    failShellAllocation = true;
+    ZEVTest::failNextAllocationOfSize(sizeof(PluginShell));
     EXPECT_THROW(PluginShell::get(), std::bad_alloc);
     EXPECT_EQ(PluginShell::s_instance.load(), nullptr) << "the building marker must not stay";
 

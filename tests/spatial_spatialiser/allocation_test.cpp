@@ -3,13 +3,14 @@
 #include <cmath>
 #include <vector>
 
-#include "allocation_counter.h"
+#include "support/AllocationCounter.h"
 #include "spatialiser_helpers.h"
 
 namespace {
 
 using namespace ZEV;
 using namespace SpatTest;
+using namespace ZEVTest;
 
 // One block as the spatialiser plug-in drives it: every parameter, then the
 // mix; the room model hands in new points every third block.

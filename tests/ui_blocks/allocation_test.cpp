@@ -1,56 +1,18 @@
 // The queue, ring and pool paths allocate nothing after construction.
-// Counts every operator new made on the testing thread while armed.
+// Counts every operator new made on the testing thread.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "shell/MPMCQ.h"
 #include "shell/SPSCQ.h"
 #include "shell/TPool.h"
 #include "shell/WebSocketFrame.h"
-
-namespace {
-thread_local bool armed = false;
-thread_local long allocations = 0;
-
-void* counted(std::size_t size)
-{
-    if (armed)
-        ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (armed)
-        ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/AllocationCounter.h"
 
 namespace {
 
-class AllocationScope {
-public:
-    AllocationScope()
-    {
-        allocations = 0;
-        armed = true;
-    }
-    ~AllocationScope() { armed = false; }
-    long count() const { return allocations; }
-};
+using ZEVTest::AllocationScope;
 
 struct Message {
     unsigned char data[1024];

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <set>
 
+#include "support/AllocationCounter.h"
 #include "ui_client/ClientEvents.h"
 
 using namespace UIPeers;
@@ -15,26 +14,6 @@ using ZEV::UI::IClient;
 using ZEV::UI::Status;
 using ZEV::UI::UIID;
 
-namespace {
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void* counted(std::size_t size)
-{
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -117,11 +96,13 @@ TEST(ClientConcurrency, SendAllocatesNothing)
     auto client = IClient::createClient("127.0.0.1", server.port, handler, UIID::Converter);
     ASSERT_EQ(client->getStatus(), Status::Ready);
     int sent = 0;
-    allocations = 0;
-    counting = true;
-    for (int i = 0; i < 1000; ++i)
-        sent += client->send(5, i) == Status::Success;
-    counting = false;
+    long allocations = 0;
+    {
+        ZEVTest::AllocationScope scope;
+        for (int i = 0; i < 1000; ++i)
+            sent += client->send(5, i) == Status::Success;
+        allocations = scope.count();
+    }
     EXPECT_EQ(allocations, 0);
     EXPECT_GT(sent, 100);
 }
