@@ -1,6 +1,7 @@
 #include "engine/spatial/Zv_HrtfHqPanner.h"
 
-#include <cstring>
+#include "engine/spatial/Zv_EarCopy.h"
+
 
 #include "engine/core/Zv_Exceptions.h"
 #include "engine/core/Zv_MakeUnique.h"
@@ -30,14 +31,10 @@ HrtfHqPanner::~HrtfHqPanner() = default;
 
 int HrtfHqPanner::process(AudioBufferList const& in, AudioBufferList& out, int numFrames, int inputChannel)
 {
-    float const* x = in.channels[inputChannel];
-    float* left = out.channels[0];
-    float* right = out.channels[1];
-    if (!x || !left || !right)
+    float* left = nullptr;
+    float* right = nullptr;
+    if (!copyInputToBothEars(in, out, numFrames, inputChannel, left, right))
         return -2;
-    size_t const bytes = sizeof(float) * static_cast<size_t>(numFrames > 0 ? numFrames : 0);
-    std::memmove(left, x, bytes);
-    std::memmove(right, x, bytes);
     headShadow->process(left, right, numFrames);
     itd->process(left, right, numFrames);
     leftPinna->process(left, numFrames);

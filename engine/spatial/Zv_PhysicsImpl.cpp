@@ -136,7 +136,7 @@ void PhysicsImpl::initObjectMap(float worldScale)
 
 // The room setters: only the pending record, under the small lock.
 
-int PhysicsImpl::setRoomCentre(int roomId, ZvVector centre, ZvVector forward, ZvVector up, ZvVector dimensions)
+template <typename Record> int PhysicsImpl::recordPending(int roomId, Record record)
 {
     std::unique_lock<std::mutex> small(pendingLock, std::try_to_lock);
     if (!small.owns_lock())
@@ -144,55 +144,47 @@ int PhysicsImpl::setRoomCentre(int roomId, ZvVector centre, ZvVector forward, Zv
     PendingRoomChange* change = findPending(roomId);
     if (!change)
         return RoomManager::kNoSuchRoom;
-    change->hasGeometry = true;
-    change->centre = centre;
-    change->forward = forward;
-    change->up = up;
-    change->dimensions = dimensions;
+    record(*change);
     return 0;
+}
+
+int PhysicsImpl::setRoomCentre(int roomId, ZvVector centre, ZvVector forward, ZvVector up, ZvVector dimensions)
+{
+    return recordPending(roomId, [&](PendingRoomChange& change) {
+        change.hasGeometry = true;
+        change.centre = centre;
+        change.forward = forward;
+        change.up = up;
+        change.dimensions = dimensions;
+    });
 }
 
 int PhysicsImpl::setRoomProperties(int roomId, RoomProperties properties)
 {
-    std::unique_lock<std::mutex> small(pendingLock, std::try_to_lock);
-    if (!small.owns_lock())
-        return kBusy;
-    PendingRoomChange* change = findPending(roomId);
-    if (!change)
-        return RoomManager::kNoSuchRoom;
-    change->hasProperties = true;
-    change->properties = properties;
-    change->hasAbsorption = false;
-    change->hasSurfaceLevels = false;
-    return 0;
+    return recordPending(roomId, [&](PendingRoomChange& change) {
+        change.hasProperties = true;
+        change.properties = properties;
+        change.hasAbsorption = false;
+        change.hasSurfaceLevels = false;
+    });
 }
 
 int PhysicsImpl::setRoomAbsorption(int roomId, float reflectionLevel, float hfCutLevel)
 {
-    std::unique_lock<std::mutex> small(pendingLock, std::try_to_lock);
-    if (!small.owns_lock())
-        return kBusy;
-    PendingRoomChange* change = findPending(roomId);
-    if (!change)
-        return RoomManager::kNoSuchRoom;
-    change->hasAbsorption = true;
-    change->reflectionLevel = reflectionLevel;
-    change->hfCutLevel = hfCutLevel;
-    return 0;
+    return recordPending(roomId, [&](PendingRoomChange& change) {
+        change.hasAbsorption = true;
+        change.reflectionLevel = reflectionLevel;
+        change.hfCutLevel = hfCutLevel;
+    });
 }
 
 int PhysicsImpl::setRoomSurfaceAbsorption(int roomId, float f0, float f1, float f2, float f3, float f4, float f5)
 {
-    std::unique_lock<std::mutex> small(pendingLock, std::try_to_lock);
-    if (!small.owns_lock())
-        return kBusy;
-    PendingRoomChange* change = findPending(roomId);
-    if (!change)
-        return RoomManager::kNoSuchRoom;
-    change->hasSurfaceLevels = true;
-    float const levels[6] = { f0, f1, f2, f3, f4, f5 };
-    std::copy(levels, levels + 6, change->surfaceLevels);
-    return 0;
+    return recordPending(roomId, [&](PendingRoomChange& change) {
+        change.hasSurfaceLevels = true;
+        float const levels[6] = { f0, f1, f2, f3, f4, f5 };
+        std::copy(levels, levels + 6, change.surfaceLevels);
+    });
 }
 
 } // namespace ZEV

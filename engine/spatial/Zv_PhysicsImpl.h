@@ -82,6 +82,10 @@ public:
 private:
     // With pendingLock held.
     PendingRoomChange* findPending(int roomId);
+    // Runs record(change) on the room's pending record under the small lock,
+    // taken without waiting: kBusy when it is held, kNoSuchRoom for an
+    // unknown room, else 0.
+    template <typename Record> int recordPending(int roomId, Record record);
     void applyPendingRoomChanges();
     void forgetAllSpatialisers();
 };
