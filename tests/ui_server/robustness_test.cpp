@@ -5,23 +5,14 @@
 
 #include <random>
 
+#include "support/Sanitized.h"
 #include "ui_server/UIPeers.h"
 
 using namespace UIPeers;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using ZEVTest::kSanitized;
 
 // The server still registers a plug-in, relays, serves a page and a file.
 void expectServing(unsigned short port)
