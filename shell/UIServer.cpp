@@ -9,6 +9,7 @@
 
 #include "shell/AddressFile.h"
 #include "shell/UIConsole.h"
+#include "shell/UserFolders.h"
 #include "shell/UIServerImpl.h"
 
 namespace ZEV {
@@ -23,10 +24,8 @@ std::unique_ptr<IServer> IServer::createServer(StartCallback callback)
 
 std::string Server::pathToUIResources()
 {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0')
-        return {};
-    return std::string(home) + "/Library/Application Support/Orvane Ambiora/UI";
+    const std::string folder = applicationSupportFolder();
+    return folder.empty() ? folder : folder + "/UI";
 }
 
 Server::Server(const StartCallback& callback) : protocol(*this, pathToUIResources())
