@@ -24,7 +24,7 @@ std::string accept(const char* key)
 
 TEST(WebSocketHandshake, AcceptValues)
 {
-    // The sample of the protocol's specification (RFC 6455, 1.3), then keys
+    // The worked example of RFC 6455 (section 1.3), then keys
     // checked against an independent SHA-1/Base64.
     EXPECT_EQ(accept("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
     EXPECT_EQ(accept("AAAAAAAAAAAAAAAAAAAAAA=="), "ICX+Yqv66kxgM0FcWaLWlFLwTAI=");
