@@ -4,22 +4,20 @@
 #include <cmath>
 
 #include "engine/core/Zv_Exceptions.h"
-#include "engine/core/Zv_MakeUnique.h"
 
 namespace ZEV {
 
-float HeadShadow::w0_ = 4250.0f;
 
 namespace {
 
 constexpr float kDegToRad = 0.017453294f;
 constexpr float kJumpThreshold = 0.6f; // b0 jumps above this glide over the long ramp
 
-float checkedPeriod(float sampleRate)
+float checkedRate(float sampleRate)
 {
     if (!(sampleRate > 0.0f))
         throw SampleRateException(34, "HeadShadow");
-    return 1.0f / sampleRate;
+    return sampleRate;
 }
 
 // Shelf with gain 1 at 0 Hz and alpha at half the sample rate.
@@ -39,26 +37,16 @@ float shadowGain(float azimuth)
     return 0.95f * std::cos(theta * kDegToRad) + 1.05f;
 }
 
-std::unique_ptr<DSP::SmoothIIR> makeFilter(float sampleRate)
-{
-    return ZEV::make_unique<DSP::SmoothIIR>(static_cast<int>(0.002 * sampleRate),
-        static_cast<int>(0.1 * sampleRate), kJumpThreshold);
-}
-
 } // namespace
 
 HeadShadow::HeadShadow(float sampleRate, bool interp)
-    : samplePeriod(checkedPeriod(sampleRate))
-    , interpolate(interp)
+    : EarFilterPair(checkedRate(sampleRate), kJumpThreshold, interp)
+    , samplePeriod(1.0f / sampleRate)
 {
-    w0_ = 4250.0f;
-    leftFilter = makeFilter(sampleRate);
-    rightFilter = makeFilter(sampleRate);
     float const alphaAhead = 1.0499998f;
     shelfCoeffs(alphaAhead, samplePeriod, leftCoeffs);
     shelfCoeffs(alphaAhead, samplePeriod, rightCoeffs);
-    leftFilter->setCoeffs(1.0f, leftCoeffs[1], leftCoeffs[2], leftCoeffs[3]);
-    rightFilter->setCoeffs(1.0f, rightCoeffs[1], rightCoeffs[2], rightCoeffs[3]);
+    setEarCoeffs(leftCoeffs, rightCoeffs);
 }
 
 HeadShadow::~HeadShadow() = default;
@@ -69,8 +57,7 @@ void HeadShadow::updateCoeffs(float azi, float ele)
     elevation = ele;
     shelfCoeffs(shadowGain(azi), samplePeriod, leftCoeffs);
     shelfCoeffs(shadowGain(-azi), samplePeriod, rightCoeffs);
-    leftFilter->setCoeffs(1.0f, leftCoeffs[1], leftCoeffs[2], leftCoeffs[3]);
-    rightFilter->setCoeffs(1.0f, rightCoeffs[1], rightCoeffs[2], rightCoeffs[3]);
+    setEarCoeffs(leftCoeffs, rightCoeffs);
 }
 
 void HeadShadow::calcCoeffs(float azi, float, float& a0, float& a1, float& b0, float& b1)
@@ -81,17 +68,6 @@ void HeadShadow::calcCoeffs(float azi, float, float& a0, float& a1, float& b0, f
     a1 = c[1];
     b0 = c[2];
     b1 = c[3];
-}
-
-void HeadShadow::process(float* left, float* right, int numFrames)
-{
-    if (interpolate) {
-        leftFilter->process(left, numFrames);
-        rightFilter->process(right, numFrames);
-    } else {
-        leftFilter->processNoInterp(left, numFrames);
-        rightFilter->processNoInterp(right, numFrames);
-    }
 }
 
 } // namespace ZEV

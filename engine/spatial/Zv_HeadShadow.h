@@ -1,7 +1,5 @@
 #pragma once
-#include <memory>
-
-#include "engine/core/Zv_SmoothIIR.h"
+#include "engine/spatial/Zv_EarFilterPair.h"
 
 namespace ZEV {
 
@@ -10,7 +8,7 @@ namespace ZEV {
 // to 0.1 (source on the far side). Channel 0 is the left ear (facing azimuth
 // -90), channel 1 the right ear; the right ear uses the left-ear formula at
 // the negated azimuth.
-class HeadShadow {
+class HeadShadow : public EarFilterPair {
 public:
     // A rate not above 0 throws SampleRateException.
     HeadShadow(float sampleRate, bool interpolate);
@@ -22,21 +20,16 @@ public:
     void updateCoeffs(float azimuth, float elevation);
     // One ear's coefficients (the left-ear formula) for the azimuth.
     void calcCoeffs(float azimuth, float elevation, float& a0, float& a1, float& b0, float& b1);
-    // Filters both blocks in place.
-    void process(float* left, float* right, int numFrames);
     void setHeadSize(float) {}
 
     // Corner of the shelf in rad/s: speed of sound over the head radius (340 / 0.08).
-    static float w0_;
+    static constexpr float w0_ = 4250.0f;
 
     float samplePeriod;
     float leftCoeffs[4];  // a0, a1, b0, b1
     float rightCoeffs[4]; // a0, a1, b0, b1
     float azimuth = 0.0f;
     float elevation = 0.0f;
-    bool interpolate;
-    std::unique_ptr<DSP::SmoothIIR> leftFilter;
-    std::unique_ptr<DSP::SmoothIIR> rightFilter;
 };
 
 } // namespace ZEV

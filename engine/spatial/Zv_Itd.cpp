@@ -4,18 +4,13 @@
 #include <cmath>
 
 #include "engine/core/Zv_Exceptions.h"
-#include "engine/core/Zv_MakeUnique.h"
 
 namespace ZEV {
 
-float Itd::w0_ = 4250.0f;
 
 namespace {
+
 constexpr float kMinimumDelay = 1e-3f;
-} // namespace
-
-namespace {
-
 constexpr float kDegToRad = 0.017453294f;
 constexpr float kJumpThreshold = 0.05f; // b0 jumps above this glide over the long ramp
 
@@ -24,12 +19,6 @@ float checkedRate(float sampleRate)
     if (!(sampleRate > 0.0f))
         throw SampleRateException(127, "Itd");
     return sampleRate;
-}
-
-std::unique_ptr<DSP::SmoothIIR> makeFilter(float sampleRate)
-{
-    return ZEV::make_unique<DSP::SmoothIIR>(static_cast<int>(0.002 * sampleRate),
-        static_cast<int>(0.1 * sampleRate), kJumpThreshold);
 }
 
 // All-pass (a + z^-1) / (1 + a z^-1), whose delay at 0 Hz is d samples.
@@ -67,12 +56,9 @@ float Itd::earDelay(float azimuth, float elevation, float sampleRate)
 }
 
 Itd::Itd(float rate, bool interp)
-    : sampleRate(checkedRate(rate))
-    , interpolate(interp)
+    : EarFilterPair(checkedRate(rate), kJumpThreshold, interp)
+    , sampleRate(rate)
 {
-    w0_ = 4250.0f;
-    leftFilter = makeFilter(rate);
-    rightFilter = makeFilter(rate);
     updateCoeffs(0.0f, 0.0f);
 }
 
@@ -84,8 +70,7 @@ void Itd::updateCoeffs(float azi, float ele)
     elevation = ele;
     allPassCoeffs(earDelay(azi, ele, sampleRate), leftCoeffs);
     allPassCoeffs(earDelay(-azi, ele, sampleRate), rightCoeffs);
-    leftFilter->setCoeffs(1.0f, leftCoeffs[1], leftCoeffs[2], leftCoeffs[3]);
-    rightFilter->setCoeffs(1.0f, rightCoeffs[1], rightCoeffs[2], rightCoeffs[3]);
+    setEarCoeffs(leftCoeffs, rightCoeffs);
 }
 
 void Itd::calcCoeffs(float azi, float ele, float& a0, float& a1, float& b0, float& b1)
@@ -96,17 +81,6 @@ void Itd::calcCoeffs(float azi, float ele, float& a0, float& a1, float& b0, floa
     a1 = c[1];
     b0 = c[2];
     b1 = c[3];
-}
-
-void Itd::process(float* left, float* right, int numFrames)
-{
-    if (interpolate) {
-        leftFilter->process(left, numFrames);
-        rightFilter->process(right, numFrames);
-    } else {
-        leftFilter->processNoInterp(left, numFrames);
-        rightFilter->processNoInterp(right, numFrames);
-    }
 }
 
 } // namespace ZEV

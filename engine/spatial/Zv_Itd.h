@@ -1,7 +1,5 @@
 #pragma once
-#include <memory>
-
-#include "engine/core/Zv_SmoothIIR.h"
+#include "engine/spatial/Zv_EarFilterPair.h"
 
 namespace ZEV {
 
@@ -10,7 +8,7 @@ namespace ZEV {
 // that ear, in samples. Channel 0 is the left ear (facing azimuth -90),
 // channel 1 the right ear, which uses the left-ear formula at the negated
 // azimuth. The delay shrinks toward 0 as the source rises or sinks.
-class Itd {
+class Itd : public EarFilterPair {
 public:
     // A rate not above 0 throws SampleRateException.
     Itd(float sampleRate, bool interpolate);
@@ -22,24 +20,19 @@ public:
     void updateCoeffs(float azimuth, float elevation);
     // One ear's coefficients (the left-ear formula) for the direction.
     void calcCoeffs(float azimuth, float elevation, float& a0, float& a1, float& b0, float& b1);
-    // Filters both blocks in place.
-    void process(float* left, float* right, int numFrames);
     void setHeadSize(float) {}
 
     // Delay of the left ear in samples (never negative).
     static float earDelay(float azimuth, float elevation, float sampleRate);
 
     // Speed of sound over the head radius (340 / 0.08), rad/s.
-    static float w0_;
+    static constexpr float w0_ = 4250.0f;
 
     float sampleRate;
     float leftCoeffs[4];  // a0, a1, b0, b1
     float rightCoeffs[4]; // a0, a1, b0, b1
     float azimuth = 0.0f;
     float elevation = 0.0f;
-    bool interpolate;
-    std::unique_ptr<DSP::SmoothIIR> leftFilter;
-    std::unique_ptr<DSP::SmoothIIR> rightFilter;
 };
 
 } // namespace ZEV
