@@ -9,11 +9,7 @@
 #include "engine/core/Zv_QuatMath.h"
 #include "engine/core/Zv_Table.h"
 #include "engine/core/Zv_Exceptions.h"
-#include "engine/spatial/Zv_AmbiPanner.h"
-#include "engine/spatial/Zv_ApproxPanner.h"
-#include "engine/spatial/Zv_HrtfHqPanner.h"
-#include "engine/spatial/Zv_HrtfStandardPanner.h"
-#include "engine/spatial/Zv_StereoPanner.h"
+#include "engine/spatial/Zv_PannerFactory.h"
 
 namespace ZEV {
 
@@ -69,18 +65,8 @@ Er::~Er() = default;
 // The voices' panners get the full sample rate and halve it themselves.
 std::unique_ptr<Panner> Er::createVoicePanner(float sampleRate, int bufferSize, SharedDataImpl* sharedData) const
 {
-    switch (pannerType) {
-    case PannerType::HrtfHq:
-        return ZEV::make_unique<HrtfHqPanner>(sampleRate, bufferSize, sharedData, halfRate, false);
-    case PannerType::HrtfStandard:
-        return ZEV::make_unique<HrtfStandardPanner>(sampleRate, bufferSize, sharedData, halfRate, false);
-    case PannerType::Approx:
-        return ZEV::make_unique<ApproxPanner>(sampleRate, bufferSize, halfRate, false);
-    case PannerType::Stereo:
-        return ZEV::make_unique<StereoPanner>(sampleRate, bufferSize, halfRate);
-    case PannerType::Ambisonic:
-        return ZEV::make_unique<AmbiPanner>(sampleRate, bufferSize, halfRate, ambisonicsFormat);
-    }
+    if (auto panner = createPanner(pannerType, sampleRate, bufferSize, sharedData, halfRate, false, ambisonicsFormat))
+        return panner;
     // Outside the contract (the spatialiser refuses such types).
     throw BadAmbisonicsFormatException(71, "Er");
 }

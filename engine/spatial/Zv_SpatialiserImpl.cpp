@@ -8,13 +8,9 @@
 #include "engine/core/Zv_Exceptions.h"
 #include "engine/core/Zv_MakeUnique.h"
 #include "engine/core/Zv_QuatMath.h"
-#include "engine/spatial/Zv_AmbiPanner.h"
-#include "engine/spatial/Zv_ApproxPanner.h"
-#include "engine/spatial/Zv_HrtfHqPanner.h"
-#include "engine/spatial/Zv_HrtfStandardPanner.h"
+#include "engine/spatial/Zv_PannerFactory.h"
 #include "engine/spatial/Zv_PhysicsImpl.h"
 #include "engine/spatial/Zv_SharedDataImpl.h"
-#include "engine/spatial/Zv_StereoPanner.h"
 
 namespace ZEV {
 
@@ -135,18 +131,10 @@ SpatialiserImpl::~SpatialiserImpl()
 
 std::unique_ptr<Panner> SpatialiserImpl::createPannerBasedOnProperties() const
 {
-    switch (activeSourcePannerType) {
-    case PannerType::HrtfHq:
-        return ZEV::make_unique<HrtfHqPanner>(sampleRate, bufferSize, sharedData, false, true);
-    case PannerType::Approx:
-        return ZEV::make_unique<ApproxPanner>(sampleRate, bufferSize, false, true);
-    case PannerType::Stereo:
-        return ZEV::make_unique<StereoPanner>(sampleRate, bufferSize, false);
-    case PannerType::Ambisonic:
-        return ZEV::make_unique<AmbiPanner>(sampleRate, bufferSize, false, sourceFormat);
-    default: // HrtfStandard and any unknown type
-        return ZEV::make_unique<HrtfStandardPanner>(sampleRate, bufferSize, sharedData, false, true);
-    }
+    int const type = static_cast<int>(activeSourcePannerType);
+    // Any other type builds the standard HRTF panner.
+    PannerType const known = type >= 0 && type <= 4 ? activeSourcePannerType : PannerType::HrtfStandard;
+    return createPanner(known, sampleRate, bufferSize, sharedData, false, true, sourceFormat);
 }
 
 bool SpatialiserImpl::canBuildPanner(PannerType type) const

@@ -6,10 +6,7 @@
 
 #include "engine/core/Zv_Exceptions.h"
 #include "engine/core/Zv_MakeUnique.h"
-#include "engine/spatial/Zv_ApproxPanner.h"
-#include "engine/spatial/Zv_HrtfHqPanner.h"
-#include "engine/spatial/Zv_HrtfStandardPanner.h"
-#include "engine/spatial/Zv_StereoPanner.h"
+#include "engine/spatial/Zv_PannerFactory.h"
 
 namespace ZEV {
 
@@ -45,23 +42,17 @@ int checkedSpeakerCount(float sampleRate, int bufferSize, float worldScale, Spea
     return getSpeakerCount(configuration);
 }
 
+// Every panner runs at the array's own rate; the ambisonic panner is not
+// one of the array's types.
 std::unique_ptr<Panner> makePanner(PannerType type, float sampleRate, int bufferSize, SharedDataImpl* sharedData,
     bool interpolate)
 {
-    // Every panner runs at the array's own rate.
-    bool const halfRate = false;
-    switch (type) {
-    case PannerType::HrtfHq:
-        return ZEV::make_unique<HrtfHqPanner>(sampleRate, bufferSize, sharedData, halfRate, interpolate);
-    case PannerType::HrtfStandard:
-        return ZEV::make_unique<HrtfStandardPanner>(sampleRate, bufferSize, sharedData, halfRate, interpolate);
-    case PannerType::Approx:
-        return ZEV::make_unique<ApproxPanner>(sampleRate, bufferSize, halfRate, interpolate);
-    case PannerType::Stereo:
-        return ZEV::make_unique<StereoPanner>(sampleRate, bufferSize, halfRate);
-    default:
+    std::unique_ptr<Panner> panner;
+    if (type != PannerType::Ambisonic)
+        panner = createPanner(type, sampleRate, bufferSize, sharedData, false, interpolate, AmbisonicsFormat::None);
+    if (!panner)
         throw std::invalid_argument("SpeakerArrayImpl: panner type not binaural or stereo");
-    }
+    return panner;
 }
 } // namespace
 
