@@ -4,6 +4,7 @@
 
 #include "engine/core/Zv_DspUtils.h"
 #include "engine/spatial/Zv_HrtfGeneratorStages.h"
+#include "engine/spatial/Zv_HrtfHqTable.h"
 
 namespace ZEV {
 
@@ -13,17 +14,7 @@ float const HrtfStandardTable::pin_upfir[15] = {
     -0.0794092f, -0.092757426f, -0.058270577f,
 };
 
-float const HrtfStandardTable::pin_downfir[51] = {
-    -6e-06f, -2.5e-05f, -4.1e-05f, 5e-06f, 0.000174f, 0.00044f,
-    0.000595f, 0.000285f, -0.000743f, -0.002259f, -0.003311f, -0.002509f,
-    0.001065f, 0.006695f, 0.011463f, 0.011111f, 0.002459f, -0.013605f,
-    -0.030424f, -0.036824f, -0.021614f, 0.020378f, 0.083837f, 0.152932f,
-    0.206548f, 0.226757f, 0.206548f, 0.152932f, 0.083837f, 0.020378f,
-    -0.021614f, -0.036824f, -0.030424f, -0.013605f, 0.002459f, 0.011111f,
-    0.011463f, 0.006695f, 0.001065f, -0.002509f, -0.003311f, -0.002259f,
-    -0.000743f, 0.000285f, 0.000595f, 0.00044f, 0.000174f, 5e-06f,
-    -4.1e-05f, -2.5e-05f, -6e-06f,
-};
+float const (&HrtfStandardTable::pin_downfir)[51] = HrtfHqTable::downsample_fir;
 
 float const HrtfStandardTable::pTimbreCorrectionCoeffs44[27] = {
     0.0f, 6.22422e-05f, -0.000140958f, 0.000769264f, 0.00245265f, -0.000498251f,

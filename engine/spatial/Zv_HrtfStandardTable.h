@@ -16,7 +16,7 @@ public:
         float* out) const override;
 
     static float const pin_upfir[15];                 // interpolation to the 4x rate
-    static float const pin_downfir[51];               // lowpass before decimation by 4
+    static float const (&pin_downfir)[51];            // lowpass before decimation by 4 (the high-quality one)
     static float const pTimbreCorrectionCoeffs44[27]; // timbre correction below 48 kHz
     static float const pTimbreCorrectionCoeffs48[30]; // timbre correction at 48 kHz and above
     static float const pFirstLowpass[41];             // band limit below 44.1 kHz
