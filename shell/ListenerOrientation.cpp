@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/Zv_QuatMath.h"
+
 namespace ZEV {
 
 namespace {
@@ -30,18 +32,8 @@ RollPitchYaw rollPitchYawOf(ZvQuat q)
 
 ZvQuat quatOf(RollPitchYaw angles)
 {
-    float const halfRoll = 0.5f * angles.roll * kRadiansPerDegree;
-    float const halfPitch = 0.5f * angles.pitch * kRadiansPerDegree;
-    float const halfYaw = 0.5f * angles.yaw * kRadiansPerDegree;
-    float const cr = std::cos(halfRoll), sr = std::sin(halfRoll);
-    float const cp = std::cos(halfPitch), sp = std::sin(halfPitch);
-    float const cy = std::cos(halfYaw), sy = std::sin(halfYaw);
-    ZvQuat q;
-    q.x = cy * sp * cr + sy * cp * sr;
-    q.y = sy * cp * cr - cy * sp * sr;
-    q.z = cy * cp * sr - sy * sp * cr;
-    q.w = cy * cp * cr + sy * sp * sr;
-    return q;
+    return quatFromEulerRadians(angles.pitch * kRadiansPerDegree, angles.yaw * kRadiansPerDegree,
+        angles.roll * kRadiansPerDegree);
 }
 
 } // namespace ZEV

@@ -81,16 +81,8 @@ void AmbiDecoderImpl::setListenerRotation(ZvQuat const& q)
 
 void AmbiDecoderImpl::setListenerRotation(float alpha, float beta, float gamma)
 {
-    // q_y(gamma) · q_x(-alpha) · q_z(-beta), written out.
-    float const sa = std::sin(-alpha * 0.5f), ca = std::cos(-alpha * 0.5f);
-    float const sb = std::sin(-beta * 0.5f), cb = std::cos(-beta * 0.5f);
-    float const sc = std::sin(gamma * 0.5f), cc = std::cos(gamma * 0.5f);
-    ZvQuat const q {
-        sb * ca * sc + cb * sa * cc,
-        cb * ca * sc - sb * sa * cc,
-        sb * ca * cc - cb * sa * sc,
-        sb * sa * sc + cb * ca * cc,
-    };
+    // q_y(gamma) · q_x(-alpha) · q_z(-beta)
+    ZvQuat const q = quatFromEulerRadians(-alpha, gamma, -beta);
     setListenerRotation(q);
 }
 
@@ -189,16 +181,8 @@ void AmbiDecoderImpl::setFieldFocus(ZvQuat const& q, float offFocusLevelDb, floa
 
 void AmbiDecoderImpl::setFieldFocus(float angleX, float angleY, float angleZ, float offFocusLevelDb, float width)
 {
-    // q_y(angleY) · q_x(angleX) · q_z(angleZ), written out.
-    float const s1 = std::sin(angleX * 0.5f), c1 = std::cos(angleX * 0.5f);
-    float const s2 = std::sin(angleY * 0.5f), c2 = std::cos(angleY * 0.5f);
-    float const s3 = std::sin(angleZ * 0.5f), c3 = std::cos(angleZ * 0.5f);
-    ZvQuat const q {
-        c3 * s1 * c2 + s3 * c1 * s2,
-        c3 * c1 * s2 - s3 * s1 * c2,
-        s3 * c1 * c2 - c3 * s1 * s2,
-        c3 * c1 * c2 + s3 * s1 * s2,
-    };
+    // q_y(angleY) · q_x(angleX) · q_z(angleZ)
+    ZvQuat const q = quatFromEulerRadians(angleX, angleY, angleZ);
     setFieldFocus(q, offFocusLevelDb, width);
 }
 

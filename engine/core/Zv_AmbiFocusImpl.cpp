@@ -5,6 +5,7 @@
 
 #include "engine/core/Zv_ChannelMix.h"
 #include "engine/core/Zv_Exceptions.h"
+#include "engine/core/Zv_QuatMath.h"
 
 namespace ZEV {
 
@@ -108,16 +109,8 @@ void AmbiFocusImpl::setFocusQuat(ZvQuat q, float offFocusDb, float widthDeg)
 
 void AmbiFocusImpl::setFocusRPY(float angleX, float angleY, float angleZ, float offFocusDb, float widthDeg)
 {
-    float const sx = std::sin(angleX * 0.5f), cx = std::cos(angleX * 0.5f);
-    float const sy = std::sin(angleY * 0.5f), cy = std::cos(angleY * 0.5f);
-    float const sz = std::sin(angleZ * 0.5f), cz = std::cos(angleZ * 0.5f);
     // q_y(angleY) * q_x(angleX) * q_z(angleZ)
-    ZvQuat const q {
-        sx * cy * cz + cx * sy * sz,
-        cx * sy * cz - sx * cy * sz,
-        cx * cy * sz - sx * sy * cz,
-        cx * cy * cz + sx * sy * sz,
-    };
+    ZvQuat const q = quatFromEulerRadians(angleX, angleY, angleZ);
     setFocusQuat(q, offFocusDb, widthDeg);
 }
 

@@ -85,13 +85,15 @@ ZvQuat quatFromForwardUp(ZvVector const& f, ZvVector const& u)
 
 ZvQuat quatFromEuler(ZvVector const& e)
 {
-    float const toHalfRad = 0.017453292f;
-    float const hp = e.x * toHalfRad * 0.5f;
-    float const hy = e.y * toHalfRad * 0.5f;
-    float const hr = e.z * toHalfRad * 0.5f;
-    float const sp = std::sin(hp), cp = std::cos(hp);
-    float const sy = std::sin(hy), cy = std::cos(hy);
-    float const sr = std::sin(hr), cr = std::cos(hr);
+    float const toRad = 0.017453292f;
+    return quatFromEulerRadians(e.x * toRad, e.y * toRad, e.z * toRad);
+}
+
+ZvQuat quatFromEulerRadians(float pitch, float yaw, float roll)
+{
+    float const sp = std::sin(pitch * 0.5f), cp = std::cos(pitch * 0.5f);
+    float const sy = std::sin(yaw * 0.5f), cy = std::cos(yaw * 0.5f);
+    float const sr = std::sin(roll * 0.5f), cr = std::cos(roll * 0.5f);
     return {
         sp * cy * cr + cp * sy * sr,
         cp * sy * cr - sp * cy * sr,

@@ -30,6 +30,8 @@ ZvVector upOf(ZvQuat const& q);
 ZvQuat quatFromForwardUp(ZvVector const& forward, ZvVector const& up);
 // e.x pitch (about X), e.y yaw (about Y), e.z roll (about Z), degrees.
 ZvQuat quatFromEuler(ZvVector const& eulerDegrees);
+// The same rotation, qY(yaw) ⊗ qX(pitch) ⊗ qZ(roll), from radians.
+ZvQuat quatFromEulerRadians(float pitch, float yaw, float roll);
 
 // Position in the listener's frame to azimuth/elevation (degrees) and distance.
 Aed toAed(ZvVector const& p);
