@@ -7,28 +7,13 @@
 
 namespace ZEV {
 
-// A spatialiser or physics object can only exist when its implementation is
-// linked in, and that file defines listenerSideOf; the references are weak so
-// that a program built without those implementations still links.
-AudioListenerImpl::Listener* listenerSideOf(Spatialiser* spatialiser) __attribute__((weak));
-AudioListenerImpl::Listener* listenerSideOf(Physics* physics) __attribute__((weak));
-
 namespace {
 bool isUsableScale(float s) { return std::isfinite(s) && s > 0.0f; }
 
-using SpatialiserSide = AudioListenerImpl::Listener* (*)(Spatialiser*);
-using PhysicsSide = AudioListenerImpl::Listener* (*)(Physics*);
-
-AudioListenerImpl::Listener* sideOf(Spatialiser* s)
+// A null object has no listener side.
+template <typename Object> AudioListenerImpl::Listener* sideOf(Object* object)
 {
-    SpatialiserSide const side = &listenerSideOf;
-    return side && s ? side(s) : nullptr;
-}
-
-AudioListenerImpl::Listener* sideOf(Physics* p)
-{
-    PhysicsSide const side = &listenerSideOf;
-    return side && p ? side(p) : nullptr;
+    return object ? listenerSideOf(object) : nullptr;
 }
 } // namespace
 
