@@ -1,18 +1,50 @@
-# Every folder under tests/ is one GoogleTest executable, test_<folder>,
-# labelled "<layer>-<folder>", layer engine (core_*, spatial_*) or shell, so
-# `ctest -L ^engine-` selects a layer and `ctest -L core_base` one folder.
-# A folder may add an area.cmake, included with ZEV_TEST_TARGET set.
+# Every folder under tests/ is one test area. Its area.cmake declares it with
+#   zev_test_area(LAYER <engine|shell|plugin> LINK <static|shared> [CHECKS asan tsan])
+# and may then add sources and libraries to ${ZEV_TEST_TARGET}. The area's
+# *.cpp form one GoogleTest executable, test_<folder>, labelled
+# "<layer>-<folder>" plus one label per sanitizer check ("check-asan",
+# "check-tsan"), which the sanitizer builds select. LINK static links the
+# library's objects (internals testable); LINK shared links libCorehall.so
+# through its public headers only, as a plug-in does. An area without *.cpp
+# adds its own tests in area.cmake.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_custom_target(tests_engine)
 add_custom_target(tests_shell)
+add_custom_target(tests_plugin)
+add_custom_target(tests_check-asan)
+add_custom_target(tests_check-tsan)
 
 # Helpers shared by the test programs (tests/support), e.g. the allocation
 # counter; a program gets a helper's object only when it uses it.
 file(GLOB _zev_support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(zev_test_support STATIC ${_zev_support_sources})
 target_include_directories(zev_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(zev_test_support PRIVATE zev_own_flags)
+
+macro(zev_test_area)
+  cmake_parse_arguments(ZEV_AREA "" "LAYER;LINK" "CHECKS" ${ARGN})
+  if(NOT ZEV_AREA_LAYER MATCHES "^(engine|shell|plugin)$" OR NOT ZEV_AREA_LINK MATCHES "^(static|shared)$")
+    message(FATAL_ERROR "tests/${_area}/area.cmake: zev_test_area needs LAYER engine|shell|plugin and LINK static|shared")
+  endif()
+  if(ZEV_TEST_TARGET)
+    if(ZEV_AREA_LINK STREQUAL "static")
+      target_link_libraries(${ZEV_TEST_TARGET} PRIVATE corehall_static)
+      target_include_directories(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR})
+    else()
+      target_link_libraries(${ZEV_TEST_TARGET} PRIVATE Corehall::Corehall)
+    endif()
+    add_dependencies(tests_${ZEV_AREA_LAYER} ${ZEV_TEST_TARGET})
+    foreach(_check IN LISTS ZEV_AREA_CHECKS)
+      add_dependencies(tests_check-${_check} ${ZEV_TEST_TARGET})
+    endforeach()
+  endif()
+  set(ZEV_TEST_LABELS ${ZEV_AREA_LAYER}-${_area})
+  foreach(_check IN LISTS ZEV_AREA_CHECKS)
+    list(APPEND ZEV_TEST_LABELS check-${_check})
+  endforeach()
+endmacro()
 
 file(GLOB _zev_test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(_dir IN LISTS _zev_test_dirs)
@@ -20,28 +52,30 @@ foreach(_dir IN LISTS _zev_test_dirs)
     continue()
   endif()
   get_filename_component(_area ${_dir} NAME)
+  if(NOT EXISTS ${_dir}/area.cmake)
+    message(FATAL_ERROR "tests/${_area} has no area.cmake declaring its layer and linkage")
+  endif()
   file(GLOB _srcs CONFIGURE_DEPENDS ${_dir}/*.cpp)
-  if(NOT _srcs)
-    continue()
+  set(ZEV_TEST_TARGET "")
+  set(ZEV_TEST_LABELS "")
+  if(_srcs)
+    set(ZEV_TEST_TARGET test_${_area})
+    add_executable(${ZEV_TEST_TARGET} ${_srcs})
+    target_include_directories(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${ZEV_TEST_TARGET} PRIVATE zev_test_support zev_own_flags
+      GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE
+      ZEV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      ZEV_COREHALL_SO="$<TARGET_FILE:Corehall>")
+    add_dependencies(${ZEV_TEST_TARGET} Corehall)
   endif()
-  set(ZEV_TEST_TARGET test_${_area})
-  add_executable(${ZEV_TEST_TARGET} ${_srcs})
-  target_include_directories(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${ZEV_TEST_TARGET} PRIVATE zev_test_support corehall_static GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE
-    ZEV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEV_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    ZEV_COREHALL_SO="$<TARGET_FILE:Corehall>")
-  add_dependencies(${ZEV_TEST_TARGET} Corehall)
-  if(_area MATCHES "^(core|spatial)_")
-    set(_layer engine)
-  else()
-    set(_layer shell)
+  include(${_dir}/area.cmake)
+  if(NOT ZEV_TEST_LABELS)
+    message(FATAL_ERROR "tests/${_area}/area.cmake must call zev_test_area")
   endif()
-  add_dependencies(tests_${_layer} ${ZEV_TEST_TARGET})
-  if(EXISTS ${_dir}/area.cmake)
-    include(${_dir}/area.cmake)
+  if(ZEV_TEST_TARGET)
+    gtest_discover_tests(${ZEV_TEST_TARGET}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${ZEV_TEST_LABELS}")
   endif()
-  gtest_discover_tests(${ZEV_TEST_TARGET}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${_layer}-${_area}")
 endforeach()

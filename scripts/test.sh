@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Command (2): set up a fresh machine, build and run the whole test suite:
-# the Release build, then the engine and the UI server and client under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the shell under
-# ThreadSanitizer, then the fuzz targets for a bounded time.
+# the Release build, then the test areas that declare an ASan check under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then those that declare a
+# TSan check under ThreadSanitizer, then the fuzz targets for a bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -16,17 +16,17 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZEV_BUILD_BENCH=O
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --no-tests=error --output-on-failure -j "$jobs" --timeout 600
 
-echo "== Engine and UI server/client under ASan + UBSan"
+echo "== Areas checked under ASan + UBSan"
 cmake -S "$root" -B "$root/build-asan" "${sanitizer_flags[@]}" \
   -DZEV_BUILD_BENCH=OFF -DZEV_SANITIZE=address,undefined
-cmake --build "$root/build-asan" -j "$jobs" --target tests_engine test_ui_server test_ui_client
-ctest --test-dir "$root/build-asan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^(engine-|shell-ui_server|shell-ui_client)"
+cmake --build "$root/build-asan" -j "$jobs" --target tests_check-asan
+ctest --test-dir "$root/build-asan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^check-asan$"
 
-echo "== Shell under TSan"
+echo "== Areas checked under TSan"
 cmake -S "$root" -B "$root/build-tsan" "${sanitizer_flags[@]}" \
   -DZEV_BUILD_BENCH=OFF -DZEV_SANITIZE=thread
-cmake --build "$root/build-tsan" -j "$jobs" --target tests_shell
-ctest --test-dir "$root/build-tsan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^shell-"
+cmake --build "$root/build-tsan" -j "$jobs" --target tests_check-tsan
+ctest --test-dir "$root/build-tsan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^check-tsan$"
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
   echo "== Fuzz targets (bounded time)"

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/core/Zv_Export.h"
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -11,7 +13,7 @@ namespace Internal {
 // oscpack's asynchronous break is lost when it arrives before the loop has
 // started, so stop() waits for the thread to start, then repeats the break
 // until the thread reports that it has left the loop, and joins.
-class OscReceiveThread {
+class ZEV_EXPORT OscReceiveThread {
 public:
     OscReceiveThread() = default;
     OscReceiveThread(OscReceiveThread const&) = delete;

@@ -16,7 +16,7 @@
 // UDP socket with its own receive multiplexer, which feeds one packet
 // listener. Datagrams that are not well-formed OSC are dropped before they
 // can end the receive loop.
-class UdpSubscriberSocket : public UdpSocket {
+class ZEV_EXPORT UdpSubscriberSocket : public UdpSocket {
 public:
     UdpSubscriberSocket() = default;
     ~UdpSubscriberSocket() override = default;

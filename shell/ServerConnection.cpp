@@ -3,17 +3,18 @@
 #include <cstring>
 #include <new>
 
+#include "shell/ServerProtocol.h"
 #include "shell/UIConsole.h"
-#include "shell/UIServerImpl.h"
 
 namespace ZEV {
 namespace UI {
 
 ServerConnection::ServerConnection() = default;
 
-bool ServerConnection::open(uv_loop_t* loop, Server* owner)
+bool ServerConnection::open(uv_loop_t* loop, Server* owner, ServerTransport& network)
 {
     server = owner;
+    transport = &network;
     if (uv_tcp_init(loop, &stream) != 0)
         return false;
     uv_timer_init(loop, &timer); // cannot fail
@@ -147,7 +148,7 @@ void ServerConnection::onClosed(uv_handle_t* handle)
     auto* connection = static_cast<ServerConnection*>(handle->data);
     if (--connection->openHandles == 0) {
         connection->phase = Phase::Free;
-        connection->server->retireConnection(connection);
+        connection->transport->retire(*connection);
     }
 }
 

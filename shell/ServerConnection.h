@@ -10,6 +10,7 @@ namespace ZEV {
 namespace UI {
 
 class Server;
+class ServerTransport;
 
 // One TCP connection of the UI server: its socket and timer handles, its
 // byte state machine (the base) and its pool of write buffers. Lives in the
@@ -46,7 +47,7 @@ public:
     ServerConnection& operator=(const ServerConnection&) = delete;
 
     // Initialises the handles on the loop; false when that fails.
-    bool open(uv_loop_t* loop, Server* server);
+    bool open(uv_loop_t* loop, Server* server, ServerTransport& transport);
     uv_tcp_t* getStream() { return &stream; }
     Server* owner() const { return server; }
     bool isOpen() const { return phase == Phase::Open; }
@@ -88,6 +89,7 @@ private:
     uv_shutdown_t shutdownRequest;
     TPool<WriteBuffer, kWriteBuffers> writeBuffers;
     Server* server = nullptr;
+    ServerTransport* transport = nullptr;
     Phase phase = Phase::Free;
     int openHandles = 0;
     bool readEnded = false;

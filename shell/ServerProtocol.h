@@ -21,6 +21,8 @@ public:
     virtual void write(ServerConnectionState& connection, const void* data, std::size_t length) = 0;
     // Orderly close: bytes already queued still go out, nothing else follows.
     virtual void close(ServerConnectionState& connection) = 0;
+    // Its handles have closed: the connection goes back to the pool.
+    virtual void retire(ServerConnectionState& connection) = 0;
 };
 
 // What the UI server does with requests, messages and names: registration

@@ -174,7 +174,7 @@ void Server::onConnection(uv_stream_t* listening, int status)
         server->refuse(); // all in use: keep accepting, close the newcomer
         return;
     }
-    if (!connection->open(&server->loop, server)) {
+    if (!connection->open(&server->loop, server, *server)) {
         server->connections.release(connection);
         server->refuse();
         return;
@@ -248,6 +248,8 @@ void Server::write(ServerConnectionState& connection, const void* data, std::siz
 }
 
 void Server::close(ServerConnectionState& connection) { static_cast<Connection&>(connection).close(); }
+
+void Server::retire(ServerConnectionState& connection) { retireConnection(&static_cast<Connection&>(connection)); }
 
 void Server::retireConnection(Connection* connection)
 {

@@ -56,6 +56,7 @@ private:
 
     void write(ServerConnectionState& connection, const void* data, std::size_t length) override;
     void close(ServerConnectionState& connection) override;
+    void retire(ServerConnectionState& connection) override;
 
     void refuse(); // accepts the pending connection and closes it at once
     void runLoop();

@@ -1,6 +1,8 @@
 #include "shell/ZEV_PluginShell.h"
 
 #include "engine/spatial/ZEV_Core.h"
+#include "shell/ListenerAngles.h"
+#include "shell/OscOrientationListener.h"
 #include "shell/PluginShellClient.h"
 #include "shell/UIServer.h"
 #include "shell/ZEV_HeadlockData.h"

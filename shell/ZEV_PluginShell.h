@@ -2,14 +2,21 @@
 #include "engine/core/Zv_Export.h"
 #include "engine/core/Zv_Types.h"
 #include "shell/ListenerOrientation.h"
-#include "shell/OscOrientationListener.h"
+#include "shell/OscOrientationTarget.h"
 #include "shell/SeqLock.h"
+
+#include <oscpack/ip/IpEndpointName.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+class OscOrientationListener;
+namespace osc {
+class ReceivedMessage;
+}
 
 namespace ZEV {
 

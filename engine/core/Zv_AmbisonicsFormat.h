@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Zv_Export.h"
 #include <cstdint>
 
 namespace ZEV {
@@ -24,12 +25,12 @@ enum class AmbisonicsFormat : int32_t {
 
 namespace AMBI {
 
-int getNumChannels(AmbisonicsFormat format);
-int getAmbisonicOrder(AmbisonicsFormat format);
-bool isAmbiX(AmbisonicsFormat format); // formats 4..13
+ZEV_EXPORT int getNumChannels(AmbisonicsFormat format);
+ZEV_EXPORT int getAmbisonicOrder(AmbisonicsFormat format);
+ZEV_EXPORT bool isAmbiX(AmbisonicsFormat format); // formats 4..13
 
-extern double const kZevFirstOrderNorms[4];
-extern double const kZevFormatNorms[8];
+ZEV_EXPORT extern double const kZevFirstOrderNorms[4];
+ZEV_EXPORT extern double const kZevFormatNorms[8];
 
 } // namespace AMBI
 } // namespace ZEV

@@ -25,11 +25,11 @@ AudioBufferList::AudioBufferList(int frames, int chans)
     channels = pointers.release();
 }
 
-AudioBufferList::AudioBufferList(float** callerChannels, int frames, int chans)
+AudioBufferList::AudioBufferList(float* const* callerChannels, int frames, int chans)
     : numFrames(frames)
     , numChannels(chans)
     , ownsData(false)
-    , channels(callerChannels)
+    , channels(const_cast<float**>(callerChannels))
     , dsp()
 {
 }

@@ -9,7 +9,9 @@ namespace ZEV {
 // Building either sets the thread's denormal flags (through its VmDSP).
 struct ZEV_EXPORT AudioBufferList {
     AudioBufferList(int numFrames, int numChannels);
-    AudioBufferList(float** channels, int numFrames, int numChannels);
+    // Takes a host's channel array as it comes (float** converts too); the
+    // list writes samples through it but never reseats its pointers.
+    AudioBufferList(float* const* channels, int numFrames, int numChannels);
     ~AudioBufferList();
     AudioBufferList(AudioBufferList const&) = delete;
     AudioBufferList& operator=(AudioBufferList const&) = delete;

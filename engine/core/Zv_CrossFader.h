@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Zv_Export.h"
 
 namespace ZEV {
 
@@ -7,7 +8,7 @@ struct AudioBufferList;
 // Fades a processor in or out in straight steps of one block, so that one
 // panner can replace another without a click. The gain is constant within
 // a block.
-class CrossFader {
+class ZEV_EXPORT CrossFader {
 public:
     CrossFader() = default;
 

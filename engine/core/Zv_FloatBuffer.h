@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Zv_Export.h"
 #include <functional>
 #include <memory>
 
@@ -6,12 +7,12 @@ namespace ZEV {
 
 namespace SIMD {
 // Releases storage from the 16-byte aligned allocation of FloatBuffer.
-void free(void* p);
+ZEV_EXPORT void free(void* p);
 } // namespace SIMD
 
 // A float array aligned to 16 bytes, released through its stored deleter.
 // A failed allocation throws std::bad_alloc (the factories report -10).
-struct FloatBuffer {
+struct ZEV_EXPORT FloatBuffer {
     explicit FloatBuffer(int size);
     FloatBuffer(int size, float value);
     FloatBuffer(FloatBuffer const&) = delete;

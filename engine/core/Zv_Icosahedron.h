@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Zv_Export.h"
 #include <cstdint>
 
 namespace ZEV {
@@ -6,7 +7,7 @@ namespace ZEV {
 // View of one geodesic grid (Zv_SpeakerLayoutsGrid.h) and, for ambisonic
 // order 2 or 3, its harmonic matrix and pseudo-inverse. Owns nothing; no
 // accessor tests its indices.
-class Icosahedron {
+class ZEV_EXPORT Icosahedron {
 public:
     enum IcosahedronSubdivisionConfig : int32_t {
         Vertices42 = 0,

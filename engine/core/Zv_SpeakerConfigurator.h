@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Zv_Export.h"
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,7 +13,7 @@ namespace ZEV {
 
 // The unit directions of a SpeakerConfiguration in table order (x right,
 // y front, z up), and for Layout18 its speaker triangles.
-class SpeakerConfigurator {
+class ZEV_EXPORT SpeakerConfigurator {
 public:
     // Throws BadSpeakerConfigurationException for a value outside 0..5.
     explicit SpeakerConfigurator(SpeakerConfiguration configuration);

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Zv_Export.h"
 #include <cstdint>
 
 #include "engine/core/Zv_Types.h"
@@ -18,16 +19,16 @@ struct SpeakerTriangle {
 constexpr int kNumSpeakerTriangles18 = 32;
 
 // L, R, C, Ls, Rs, top, bottom.
-extern ZvVector const speakerArray_5_0_1_1[7];
+ZEV_EXPORT extern ZvVector const speakerArray_5_0_1_1[7];
 // Eight on the horizon every 45 degrees from the right towards the front,
 // four at +40 and four at -40 degrees on the axes, top and bottom. The top
 // speaker is (0.01, 0, 1) here and in the 29-speaker table.
-extern ZvVector const speakerArray18[18];
+ZEV_EXPORT extern ZvVector const speakerArray18[18];
 // Eleven on the horizon, five at +35, five at -35, three at +70, three at
 // -70 degrees, top and bottom.
-extern ZvVector const speakerArray29[29];
-extern SpeakerTriangle const speakerTriangles18[kNumSpeakerTriangles18];
+ZEV_EXPORT extern ZvVector const speakerArray29[29];
+ZEV_EXPORT extern SpeakerTriangle const speakerTriangles18[kNumSpeakerTriangles18];
 // +x, -x, +y, -y, +z, -z.
-extern ZvVector const speakerArrayAxes6[6];
+ZEV_EXPORT extern ZvVector const speakerArrayAxes6[6];
 
 } // namespace ZEV

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Zv_Export.h"
+#include "engine/core/Zv_SilenceThreshold.h"
 
 namespace ZEV {
 
@@ -19,15 +20,12 @@ struct VmDSP {
     bool (*isBufferSilent)(float const* in, unsigned long n);
 };
 
-// −96 dBFS: a block is silent when no sample's magnitude exceeds this.
-constexpr float kSilenceThreshold = 1.5848933e-5f;
-
 // Fill the table with one width and set the denormal flags. dspInitAVX must
 // only be called when CPU::can_use_intel_core_4th_gen_features() is true.
-void dspInitAVX(VmDSP* dsp);
-void dspInitSSE(VmDSP* dsp);
+ZEV_EXPORT void dspInitAVX(VmDSP* dsp);
+ZEV_EXPORT void dspInitSSE(VmDSP* dsp);
 
 // Flush-to-zero and denormals-are-zero for the calling thread.
-void setDenormalFlags();
+ZEV_EXPORT void setDenormalFlags();
 
 } // namespace ZEV

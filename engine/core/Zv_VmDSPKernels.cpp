@@ -1,6 +1,6 @@
 #include "engine/core/Zv_VmDSPKernels.h"
 
-#include "engine/core/Zv_VmDSP.h"
+#include "engine/core/Zv_SilenceThreshold.h"
 
 #include <cmath>
 #include <immintrin.h>

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Zv_Export.h"
 #include "engine/core/Zv_AudioBufferList.h"
 #include "engine/core/Zv_CrossFader.h"
 
@@ -9,7 +10,7 @@ namespace ZEV {
 // its replacement fades in; process never consults it. Per block the owner
 // calls checkDspState(isDspStateActive(), n), then, only while isRunning(),
 // process and applyXFadeGain; otherwise it zeroes the output itself.
-class Panner {
+class ZEV_EXPORT Panner {
 public:
     virtual ~Panner();
     // Replaces the served output channels with numFrames rendered frames of

@@ -61,7 +61,7 @@ public:
     virtual float getHfReflectionCut() = 0;
     virtual void setDirectionalFilterParams(float yaw, float pitch, float level, float coneAngle) = 0;
     virtual void setDirectionalFilterParams(ZvQuat orientation, float level, float coneAngle) = 0;
-    virtual DirectionalFilterParams getDirectionalParams() = 0;
+    virtual DirectionalFilterParams getDirectionalParams() const = 0;
     virtual void toggleDirectionalFilter(bool on) = 0;
 };
 

@@ -333,6 +333,7 @@ void SpatialiserImpl::setDirectionalFilterParams(ZvQuat orientation, float level
     directionalParams.toListener = listenerPosition - position;
     directionalParams.forward = rotate(orientation, ZvVector { 0.0f, 0.0f, 1.0f });
     directionalFilter.setFilterParams(directionalParams);
+    publishedDirectionalParams.store(directionalParams);
 }
 
 void SpatialiserImpl::setDirectionalFilterParams(float yaw, float pitch, float level, float coneAngle)

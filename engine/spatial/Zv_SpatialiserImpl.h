@@ -92,7 +92,8 @@ public:
     float getHfReflectionCut() override { return hfReflectionCut.load(std::memory_order_relaxed); }
     void setDirectionalFilterParams(float yaw, float pitch, float level, float coneAngle) override;
     void setDirectionalFilterParams(ZvQuat orientation, float level, float coneAngle) override;
-    DirectionalFilterParams getDirectionalParams() override { return directionalParams; }
+    // Any thread: the last complete set, never a torn one.
+    DirectionalFilterParams getDirectionalParams() const override { return publishedDirectionalParams.load(); }
     void toggleDirectionalFilter(bool on) override;
 
     void onListenerPositionChange(ZvVector p) override;
@@ -179,6 +180,7 @@ public:
     std::unique_ptr<Er> earlyReflections;
     DirectionalFilter directionalFilter;
     DirectionalFilterParams directionalParams;
+    PublishedValue<DirectionalFilterParams> publishedDirectionalParams { directionalParams };
     bool directionalFilterOn = false;
     std::unique_ptr<AudioBufferList> monoBuffer;
     std::unique_ptr<AudioBufferList> pannerOutputA, pannerOutputB;

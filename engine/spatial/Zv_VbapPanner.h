@@ -36,7 +36,7 @@ public:
     // A non-finite angle is ignored. When the averaged direction is zero or no
     // nearby triangle holds it, the previous gains stay.
     void setAziEle(float azimuth, float elevation) override;
-    void setSpread(float spread) override {}
+    void setSpread(float) override {}
 
     // Writes the active speakers' signals frame-interleaved into out (which
     // must hold numFrames * 6 floats), their indices into speakerIndices (6

@@ -1,3 +1,4 @@
+zev_test_area(LAYER engine LINK static CHECKS asan)
 # The physical checks read the KEMAR measurements through libmysofa.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZEV_MYSOFA REQUIRED IMPORTED_TARGET libmysofa)

@@ -1,3 +1,4 @@
+zev_test_area(LAYER shell LINK static CHECKS tsan)
 # The shell tests reuse the loopback peers of the OSC tests (child
 # processes, UDP sockets, waiting) and load the built library with dlopen.
 target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/osc/OscTestSupport.cpp)

@@ -1,6 +1,6 @@
 // Listener orientation: angles from and to the stored quaternion, and
 // whole-value copies between threads.
-#include "shell/ListenerOrientation.h"
+#include "shell/ListenerAngles.h"
 #include "shell/PluginShellClient.h"
 #include "shell/ZEV_PluginShell.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ListenerOrientation.h"
+#include "shell/ListenerAngles.h"
 
 #include <cmath>
 

@@ -1,8 +1,0 @@
-if(ZEV_SANITIZE)
-  string(REPLACE "," ";" _zev_sanitizers "${ZEV_SANITIZE}")
-  foreach(_s IN LISTS _zev_sanitizers)
-    add_compile_options(-fsanitize=${_s})
-    add_link_options(-fsanitize=${_s})
-  endforeach()
-  add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
-endif()

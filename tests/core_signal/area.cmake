@@ -1,0 +1,1 @@
+zev_test_area(LAYER engine LINK static CHECKS asan)

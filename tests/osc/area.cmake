@@ -1,0 +1,1 @@
+zev_test_area(LAYER shell LINK static CHECKS tsan)
