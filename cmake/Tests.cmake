@@ -76,6 +76,14 @@ foreach(_dir IN LISTS _zev_test_dirs)
   if(ZEV_TEST_TARGET)
     gtest_discover_tests(${ZEV_TEST_TARGET}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${ZEV_TEST_LABELS}")
+      TEST_LIST ${ZEV_TEST_TARGET}_TESTS)
+    # Labels are set after discovery by a script of our own: a list of labels
+    # does not survive gtest_discover_tests' PROPERTIES.
+    set(_label_script ${CMAKE_BINARY_DIR}/${ZEV_TEST_TARGET}_labels.cmake)
+    file(WRITE ${_label_script}
+      "if(${ZEV_TEST_TARGET}_TESTS)\n"
+      "  set_tests_properties(\${${ZEV_TEST_TARGET}_TESTS} PROPERTIES LABELS \"${ZEV_TEST_LABELS}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_label_script})
   endif()
 endforeach()
