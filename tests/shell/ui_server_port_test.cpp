@@ -41,12 +41,14 @@ TEST(ShellUiServer, PortOfTheRunningServerAndOneServerAtATime)
 
     unsigned short const port = shell->uiServerPort;
     ASSERT_NE(port, 0);
-    EXPECT_TRUE(acceptsConnections(port));
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(PluginShell::get(), shell);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a held server is not started again";
     EXPECT_EQ(shell->uiServerPort, port);
+    // Probed last: the server closes the probe's descriptor on its own thread,
+    // and capturing stdout afterwards could reuse that descriptor's number.
+    EXPECT_TRUE(acceptsConnections(port));
 }
 
 TEST(ShellUiServer, LastClientReleasesTheServerAndGetStartsANewOne)
