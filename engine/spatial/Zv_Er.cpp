@@ -124,16 +124,26 @@ void Er::updateStateGainRamp(bool on, int numFrames)
 
 int Er::process(AudioBufferList& out, int numFrames, bool on)
 {
+    if (!renderIfAudible(out, numFrames, on)) {
+        for (int c = 0; c < out.numChannels; ++c)
+            clear(out.channels[c], out.numFrames);
+        clear(upsampleBuffer->channels[0], upsampleBuffer->numFrames);
+    }
+    return 0;
+}
+
+bool Er::renderIfAudible(AudioBufferList& out, int numFrames, bool on)
+{
     updateStateGainRamp(on, numFrames);
     processingBlockSize = halfRate ? numFrames / 2 : numFrames;
+
+    float const g = gain * (compensateRolloff ? compensateRolloffGain : 1.0f) * stateGain * roomGain;
+    if (!(g > 0.0f) || !active)
+        return false;
 
     for (int c = 0; c < out.numChannels; ++c)
         clear(out.channels[c], out.numFrames);
     clear(upsampleBuffer->channels[0], upsampleBuffer->numFrames);
-
-    float const g = gain * (compensateRolloff ? compensateRolloffGain : 1.0f) * stateGain * roomGain;
-    if (!(g > 0.0f) || !active)
-        return 0;
 
     int const b = processingBlockSize;
     float* mono = monoBuffer->channels[0];
@@ -153,7 +163,7 @@ int Er::process(AudioBufferList& out, int numFrames, bool on)
 
     if (halfRate)
         upsampleToFullRate(out, numFrames, b);
-    return 0;
+    return true;
 }
 
 void Er::upsampleToFullRate(AudioBufferList& out, int numFrames, int halfFrames)

@@ -57,6 +57,9 @@ public:
     // Renders one block into the first numChannels channels of out (every
     // channel of out is cleared first). on is the owner's reflections switch.
     int process(AudioBufferList& out, int numFrames, bool on);
+    // The same step, but a silent block (reflections faded out, no room or
+    // no gain) leaves out untouched: true when out holds a rendered block.
+    bool renderIfAudible(AudioBufferList& out, int numFrames, bool on);
     // Sets voices 0 .. count-1 (count at most 70). 0, or -3 for a null array
     // (count and room gain are stored all the same).
     int setImagePoints(ReflectionInfo const* points, int count, float reflectionLevel, float hfCut, float roomGain,
