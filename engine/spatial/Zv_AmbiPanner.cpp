@@ -91,18 +91,7 @@ void AmbiPanner::processAndSumAmbiEncoder(AudioBufferList const& in, AudioBuffer
     if (numFrames <= 0)
         return;
     float const* step = nextRamp(numFrames);
-    float const* source = in.channels[inputChannel];
-    float const* g = currentGains.get();
-    for (int c = 0; c < numOutputChannels; ++c) {
-        float* o = out.channels[c];
-        if (step[c] == 0.0f) {
-            for (int i = 0; i < numFrames; ++i)
-                o[i] += source[i] * g[c];
-        } else {
-            for (int i = 0; i < numFrames; ++i)
-                o[i] += source[i] * (g[c] + float(i) * step[c]);
-        }
-    }
+    Encode::addPlanar(in.channels[inputChannel], out.channels, numOutputChannels, numFrames, currentGains.get(), step);
     finishRamp();
 }
 

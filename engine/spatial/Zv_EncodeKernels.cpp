@@ -69,6 +69,55 @@ void writePlanar4(float const* in, float* const* out, int numChannels, int numFr
     }
 }
 
+ZEV_AVX_ENCODE void addPlanar8(float const* in, float* const* out, int numChannels, int numFrames, float const* g,
+                                 float const* d)
+{
+    __m256 const lane = _mm256_set_ps(7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f);
+    for (int c = 0; c < numChannels; ++c) {
+        float* o = out[c];
+        __m256 const gc = _mm256_set1_ps(g[c]), dc = _mm256_set1_ps(d[c]);
+        int i = 0;
+        if (d[c] == 0.0f) {
+            for (; i + 8 <= numFrames; i += 8)
+                _mm256_storeu_ps(o + i, _mm256_add_ps(_mm256_loadu_ps(o + i), _mm256_mul_ps(_mm256_loadu_ps(in + i), gc)));
+            for (; i < numFrames; ++i)
+                o[i] += in[i] * g[c];
+            continue;
+        }
+        for (; i + 8 <= numFrames; i += 8) {
+            __m256 const fi = _mm256_add_ps(_mm256_set1_ps(float(i)), lane);
+            __m256 const gain = _mm256_add_ps(gc, _mm256_mul_ps(fi, dc));
+            _mm256_storeu_ps(o + i, _mm256_add_ps(_mm256_loadu_ps(o + i), _mm256_mul_ps(_mm256_loadu_ps(in + i), gain)));
+        }
+        for (; i < numFrames; ++i)
+            o[i] += in[i] * (g[c] + float(i) * d[c]);
+    }
+}
+
+void addPlanar4(float const* in, float* const* out, int numChannels, int numFrames, float const* g, float const* d)
+{
+    __m128 const lane = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+    for (int c = 0; c < numChannels; ++c) {
+        float* o = out[c];
+        __m128 const gc = _mm_set1_ps(g[c]), dc = _mm_set1_ps(d[c]);
+        int i = 0;
+        if (d[c] == 0.0f) {
+            for (; i + 4 <= numFrames; i += 4)
+                _mm_storeu_ps(o + i, _mm_add_ps(_mm_loadu_ps(o + i), _mm_mul_ps(_mm_loadu_ps(in + i), gc)));
+            for (; i < numFrames; ++i)
+                o[i] += in[i] * g[c];
+            continue;
+        }
+        for (; i + 4 <= numFrames; i += 4) {
+            __m128 const fi = _mm_add_ps(_mm_set1_ps(float(i)), lane);
+            __m128 const gain = _mm_add_ps(gc, _mm_mul_ps(fi, dc));
+            _mm_storeu_ps(o + i, _mm_add_ps(_mm_loadu_ps(o + i), _mm_mul_ps(_mm_loadu_ps(in + i), gain)));
+        }
+        for (; i < numFrames; ++i)
+            o[i] += in[i] * (g[c] + float(i) * d[c]);
+    }
+}
+
 // ---- interleaved: channels across the lanes ------------------------------------
 
 bool isSteady(float const* d, int numChannels)
@@ -162,6 +211,14 @@ void addInterleavedWidth(int width, float const* in, float* out, int stride, int
         addInterleaved8(in, out, stride, numChannels, numFrames, g, d);
     else
         addInterleaved4(in, out, stride, numChannels, numFrames, g, d);
+}
+
+void addPlanar(float const* in, float* const* out, int numChannels, int numFrames, float const* g, float const* d)
+{
+    if (wide())
+        addPlanar8(in, out, numChannels, numFrames, g, d);
+    else
+        addPlanar4(in, out, numChannels, numFrames, g, d);
 }
 
 void writePlanar(float const* in, float* const* out, int numChannels, int numFrames, float const* g, float const* d)

@@ -11,6 +11,8 @@ namespace Encode {
 
 // out[c][i] = in[i] * gain(c, i) for c < numChannels, i < numFrames.
 void writePlanar(float const* in, float* const* out, int numChannels, int numFrames, float const* g, float const* d);
+// out[c][i] += in[i] * gain(c, i).
+void addPlanar(float const* in, float* const* out, int numChannels, int numFrames, float const* g, float const* d);
 // out[i * stride + c] += in[i] * gain(c, i) for c < numChannels <= stride.
 void addInterleaved(float const* in, float* out, int stride, int numChannels, int numFrames, float const* g,
                     float const* d);

@@ -98,10 +98,12 @@ public:
     AmbisonicsFormat ambisonicsFormat;
     PannerType pannerType;
     std::unique_ptr<AudioBufferList> monoBuffer;
+    std::unique_ptr<AudioBufferList> voiceBuffers; // one per voice of a group
     std::unique_ptr<AudioBufferList> voiceOutput;
     std::unique_ptr<AudioBufferList> upsampleBuffer;
     ZvVector listenerPosition { 0.0f, 0.0f, 0.0f };
     ZvQuat listenerRotation { 0.0f, 0.0f, 0.0f, 1.0f };
+    RolloffParams rolloff { 1.0f, 1000.0f, 1.0f, false }; // what the voices hold
     std::unique_ptr<std::unique_ptr<SIMD::Fir>[]> upsamplers;
     std::unique_ptr<SetOfSpats> spats;
 
