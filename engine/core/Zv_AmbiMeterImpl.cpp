@@ -61,9 +61,11 @@ AmbiMeterImpl::AmbiMeterImpl(int rate, int size, AmbisonicsFormat f)
     if (format == AmbisonicsFormat::Hybrid)
         converter.reset(new AmbiConverterImpl(AmbisonicsFormat::Hybrid, AmbisonicsFormat::AmbiX2nd, false));
     mix.reset(new AudioBufferList(bufferSize, numChannels));
-    mixUpsampled.reset(new AudioBufferList(upsampleRatio * bufferSize, numChannels));
+    // The peak estimate reads orders 0-2 only: higher channels are not upsampled.
+    int const upsampledChannels = std::min(numChannels, kPeakChannels);
+    mixUpsampled.reset(new AudioBufferList(upsampleRatio * bufferSize, upsampledChannels));
     peakHistory.assign(std::size_t(peakHistorySize), 0.0f);
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < upsampledChannels; ++c)
         mixUpsamplers.emplace_back(new Upsampler(upsampleRatio, bufferSize));
     stereoMeter.reset(new StereoMeter(rate, bufferSize, 1.0f, "AmbiMeterMix", false));
     float const weight = loudnessWeightFor(format);
@@ -169,7 +171,7 @@ int AmbiMeterImpl::process(AudioBufferList const& in, int numFrames)
     }
 
     clear(*mixUpsampled);
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < mixUpsampled->numChannels; ++c)
         mixUpsamplers[std::size_t(c)]->process(mixUpsampled->channels[c], mix->channels[c], n);
 
     updatePeakWindow(estimateBlockPeak(n), n);

@@ -31,6 +31,8 @@ void CrossFader::checkDspState(bool on, int numFrames)
 
 void CrossFader::applyXFadeGain(AudioBufferList& list, int numChannels, int numFrames)
 {
+    if (gain == 1.0f)
+        return; // at full level the samples stay as they are
     __m128 const g4 = _mm_set1_ps(gain);
     for (int c = 0; c < numChannels; ++c) {
         float* p = list.channels[c];

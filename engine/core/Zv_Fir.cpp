@@ -183,6 +183,8 @@ template <int W> static void runBlock(FIR& f, float const* x, float* out, unsign
     // 2. outputs that reach back into the history (j < N-1)
     std::size_t const historyOutputs = std::min<std::size_t>(N - 1, n);
     std::size_t j = 0;
+    for (; j + 4 * W <= historyOutputs; j += 4 * W)
+        Width<W>::template groups<4>(taps, N, hist + j + 1, out + j);
     for (; j < historyOutputs && j + W <= n; j += W)
         Width<W>::template groups<1>(taps, N, hist + j + 1, out + j);
     for (; j < historyOutputs; ++j)
@@ -196,6 +198,10 @@ template <int W> static void runBlock(FIR& f, float const* x, float* out, unsign
     if (j >= n)
         return;
     float const* src = x; // x[j - (N-1)] for j = N-1
+    while (n - j > 4 * W) {
+        Width<W>::template groups<4>(taps, N, src + (j - (N - 1)), out + j);
+        j += 4 * W;
+    }
     while (n - j > 3 * W) {
         Width<W>::template groups<3>(taps, N, src + (j - (N - 1)), out + j);
         j += 3 * W;

@@ -23,7 +23,21 @@ public:
     float cutScale;     // ln(sqrt(0.99)) − ln(baseGain)
     int noiseIndex = 0; // even index of the next pair of offsets
     float noise[16];    // anti-denormal offsets
+
+    // The block's setup of process: false for a cut that leaves the block
+    // as it is, else the coefficient's step and the block's two offsets.
+    bool beginBlock(float cut, float glide, float& step, float& e0, float& e1);
 };
+
+// Runs count filters (at most kLowpassGroupSize), each over its own block of
+// numFrames, exactly as count calls of process would; where the processor
+// passes the feature test the filters share one vector pass.
+constexpr int kLowpassGroupSize = 8;
+void processLowpassGroup(Lowpass1* const* filters, float* const* buffers, int count, int numFrames, float glide,
+                         float const* cuts);
+// The same on a fixed path: 8 (vector lanes, needs the feature test) or 1 (one filter after another).
+void processLowpassGroupWidth(int width, Lowpass1* const* filters, float* const* buffers, int count, int numFrames,
+                              float glide, float const* cuts);
 
 } // namespace DSP
 } // namespace ZEV

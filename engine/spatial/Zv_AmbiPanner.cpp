@@ -2,48 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <xmmintrin.h>
+
+#include "engine/spatial/Zv_EncodeKernels.h"
 
 namespace ZEV {
 
 namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
-
-void zero(float* p, int n)
-{
-    __m128 const z = _mm_setzero_ps();
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(p + i, z);
-    for (; i + 2 <= n; i += 2)
-        p[i] = p[i + 1] = 0.0f;
-    for (; i < n; ++i)
-        p[i] = 0.0f;
-}
-
-// out[i] += in[i] * (g + i*d), the gains formed by repeated addition of d.
-void addRamped(float const* in, float* out, float g, float d, int n)
-{
-    float const g1 = g + d, g2 = g1 + d, g3 = g2 + d;
-    __m128 gains = _mm_set_ps(g3, g2, g1, g);
-    __m128 const d4 = _mm_set1_ps(4.0f * d);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128 const x = _mm_mul_ps(_mm_loadu_ps(in + i), gains);
-        _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), x));
-        gains = _mm_add_ps(gains, d4);
-    }
-    g = _mm_cvtss_f32(gains);
-    for (; i + 2 <= n; i += 2) {
-        float const next = g + d;
-        out[i] += in[i] * g;
-        out[i + 1] += in[i + 1] * next;
-        g = next + d;
-    }
-    if (i < n)
-        out[i] += in[i] * g;
-}
 } // namespace
 
 AmbiPanner::AmbiPanner(float sampleRate, int, bool, AmbisonicsFormat format)
@@ -56,6 +22,7 @@ AmbiPanner::AmbiPanner(float sampleRate, int, bool, AmbisonicsFormat format)
     , spreadGains(numHarmonics, 0.0f)
     , targetGains(numHarmonics, 0.0f)
     , currentGains(numHarmonics, 0.0f)
+    , gainSteps(numHarmonics, 0.0f)
 {
     // The fade runs at the full rate whatever halfRate says.
     crossFader.setStateRampTime(crossFadeRampLength(sampleRate));
@@ -102,11 +69,18 @@ int AmbiPanner::process(AudioBufferList const& in, AudioBufferList& out, int num
     if (!in.channels[inputChannel])
         return -2;
     for (int c = 0; c < numOutputChannels; ++c) {
-        if (!out.channels[c])
+        if (!out.channels[c]) {
+            for (int k = 0; k < c; ++k)
+                std::fill(out.channels[k], out.channels[k] + std::max(numFrames, 0), 0.0f);
             return -2;
-        zero(out.channels[c], numFrames);
+        }
     }
-    processAndSumAmbiEncoder(in, out, numFrames, inputChannel);
+    if (numFrames <= 0)
+        return 0;
+    // Every output is written once, with the ramped gains.
+    float const* step = nextRamp(numFrames);
+    Encode::writePlanar(in.channels[inputChannel], out.channels, numOutputChannels, numFrames, currentGains.get(), step);
+    finishRamp();
     return 0;
 }
 
@@ -116,14 +90,29 @@ void AmbiPanner::processAndSumAmbiEncoder(AudioBufferList const& in, AudioBuffer
     // An empty block must not use up the fade to a new target.
     if (numFrames <= 0)
         return;
-    float const* source = in.channels[inputChannel];
-    std::copy(spreadGains.get(), spreadGains.get() + numHarmonics, targetGains.get());
-    float const step = 1.0f / float(numFrames);
-    for (int c = 0; c < numOutputChannels; ++c) {
-        float const d = (targetGains[c] - currentGains[c]) * step;
-        addRamped(source, out.channels[c], currentGains[c], d, numFrames);
-    }
-    std::copy(targetGains.get(), targetGains.get() + numHarmonics, currentGains.get());
+    float const* step = nextRamp(numFrames);
+    Encode::addPlanar(in.channels[inputChannel], out.channels, numOutputChannels, numFrames, currentGains.get(), step);
+    finishRamp();
 }
+
+void AmbiPanner::encodeAndSumInterleaved(float const* in, float* out, int stride, int numFrames)
+{
+    if (numFrames <= 0)
+        return;
+    float const* step = nextRamp(numFrames);
+    Encode::addInterleaved(in, out, stride, numOutputChannels, numFrames, currentGains.get(), step);
+    finishRamp();
+}
+
+float const* AmbiPanner::nextRamp(int numFrames)
+{
+    std::copy(spreadGains.get(), spreadGains.get() + numHarmonics, targetGains.get());
+    float const inverse = 1.0f / float(numFrames);
+    for (int c = 0; c < numOutputChannels; ++c)
+        gainSteps[c] = (targetGains[c] - currentGains[c]) * inverse;
+    return gainSteps.get();
+}
+
+void AmbiPanner::finishRamp() { std::copy(targetGains.get(), targetGains.get() + numHarmonics, currentGains.get()); }
 
 } // namespace ZEV

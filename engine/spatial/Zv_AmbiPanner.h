@@ -16,9 +16,9 @@ public:
     AmbiPanner(float sampleRate, int bufferSize, bool halfRate, AmbisonicsFormat format);
     ~AmbiPanner() override;
 
-    // Zeroes the first numOutputChannels output channels and encodes into
-    // them. -2 for a null input channel (output untouched) or a null output
-    // channel (the channels before it are already zeroed).
+    // Writes the encoded block to the first numOutputChannels output
+    // channels. -2 for a null input channel (output untouched) or a null
+    // output channel (the channels before it are zeroed).
     int process(AudioBufferList const& in, AudioBufferList& out, int numFrames, int inputChannel) override;
     // Engine degrees; positive azimuth turns toward +x.
     void setAziEle(float azimuth, float elevation) override;
@@ -29,6 +29,9 @@ public:
     // Adds the encoded block into the first numOutputChannels channels of out
     // without checking any pointer.
     void processAndSumAmbiEncoder(AudioBufferList const& in, AudioBufferList& out, int numFrames, int inputChannel);
+    // Adds the encoded block to numFrames interleaved frames of stride
+    // samples each (channel c at offset c; stride at least numOutputChannels).
+    void encodeAndSumInterleaved(float const* in, float* out, int stride, int numFrames);
 
     AMBI::AmbiCoefGenerator coefGenerator;
     int order;
@@ -40,6 +43,12 @@ public:
     FloatBuffer spreadGains;
     FloatBuffer targetGains;
     FloatBuffer currentGains;
+    FloatBuffer gainSteps; // per frame, of the block being rendered
+
+private:
+    // Takes the new target and returns each channel's step per frame.
+    float const* nextRamp(int numFrames);
+    void finishRamp();
 };
 
 } // namespace ZEV

@@ -1,5 +1,6 @@
 #include "engine/spatial/Zv_Er.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "engine/core/Zv_QuatMath.h"
 #include "engine/core/Zv_Table.h"
 #include "engine/core/Zv_Exceptions.h"
+#include "engine/spatial/Zv_AmbiPanner.h"
 #include "engine/spatial/Zv_PannerFactory.h"
 
 namespace ZEV {
@@ -42,6 +44,7 @@ Er::Er(float sampleRate, int bufferSize, SharedDataImpl* sharedData, DSP::Circul
     stateGain = static_cast<float>(stateRampPosition) * stateRampStep;
 
     monoBuffer = ZEV::make_unique<AudioBufferList>(processingBlockSize, 1);
+    voiceBuffers = ZEV::make_unique<AudioBufferList>(processingBlockSize, DSP::kLowpassGroupSize);
     voiceOutput = ZEV::make_unique<AudioBufferList>(processingBlockSize, numChannels);
     upsampleBuffer = ZEV::make_unique<AudioBufferList>(bufferSize, 1);
 
@@ -105,6 +108,11 @@ int Er::setImagePoints(ReflectionInfo const* points, int count, float reflection
 
 void Er::setRolloffParams(RolloffParams params)
 {
+    // Owners push the same settings every block: only a change is applied.
+    if (params.minDistance == rolloff.minDistance && params.maxDistance == rolloff.maxDistance
+        && params.rolloffFactor == rolloff.rolloffFactor && params.muteBeyondMax == rolloff.muteBeyondMax)
+        return;
+    rolloff = params;
     for (int i = 0; i < kNumVoices; ++i)
         spats->attenuators[i]->setRolloffParams(params);
 }
@@ -124,36 +132,67 @@ void Er::updateStateGainRamp(bool on, int numFrames)
 
 int Er::process(AudioBufferList& out, int numFrames, bool on)
 {
+    if (!renderIfAudible(out, numFrames, on)) {
+        for (int c = 0; c < out.numChannels; ++c)
+            clear(out.channels[c], out.numFrames);
+        clear(upsampleBuffer->channels[0], upsampleBuffer->numFrames);
+    }
+    return 0;
+}
+
+bool Er::renderIfAudible(AudioBufferList& out, int numFrames, bool on)
+{
     updateStateGainRamp(on, numFrames);
     processingBlockSize = halfRate ? numFrames / 2 : numFrames;
+
+    float const g = gain * (compensateRolloff ? compensateRolloffGain : 1.0f) * stateGain * roomGain;
+    if (!(g > 0.0f) || !active)
+        return false;
 
     for (int c = 0; c < out.numChannels; ++c)
         clear(out.channels[c], out.numFrames);
     clear(upsampleBuffer->channels[0], upsampleBuffer->numFrames);
 
-    float const g = gain * (compensateRolloff ? compensateRolloffGain : 1.0f) * stateGain * roomGain;
-    if (!(g > 0.0f) || !active)
-        return 0;
-
     int const b = processingBlockSize;
-    float* mono = monoBuffer->channels[0];
     float const glide = b > 0 ? 1.0f / static_cast<float>(b) : 1.0f;
-    for (int i = 0; i < numReflections; ++i) {
-        spats->delays[i]->process(mono, b);
-        DistanceAttenuation& attenuator = *spats->attenuators[i];
-        attenuator.setGain(spats->voiceGains[i] * g);
-        attenuator.process(mono, mono, b);
-        spats->lowpasses[i]->process(mono, b, glide, spats->hfCuts[i]);
-        if (directionalFilterOn)
-            spats->directionalFilters[i]->process(mono, mono, b);
-        spats->panners[i]->process(*monoBuffer, *voiceOutput, b, 0);
-        for (int c = 0; c < numChannels; ++c)
-            out.dsp.add(out.channels[c], voiceOutput->channels[c], out.channels[c], static_cast<unsigned long>(b));
+    bool const ambisonic = pannerType == PannerType::Ambisonic;
+    // Eight voices at a time: each through its tap and gain into its own
+    // buffer, the eight high-frequency cuts side by side, then each through
+    // its directivity and panner into the sum.
+    for (int first = 0; first < numReflections; first += DSP::kLowpassGroupSize) {
+        int const count = std::min(DSP::kLowpassGroupSize, numReflections - first);
+        DSP::Lowpass1* filters[DSP::kLowpassGroupSize];
+        float* buffers[DSP::kLowpassGroupSize];
+        float cuts[DSP::kLowpassGroupSize];
+        for (int j = 0; j < count; ++j) {
+            int const i = first + j;
+            float* voice = voiceBuffers->channels[j];
+            spats->delays[i]->process(voice, b);
+            DistanceAttenuation& attenuator = *spats->attenuators[i];
+            attenuator.setGain(spats->voiceGains[i] * g);
+            attenuator.process(voice, voice, b);
+            filters[j] = spats->lowpasses[i].get();
+            buffers[j] = voice;
+            cuts[j] = spats->hfCuts[i];
+        }
+        DSP::processLowpassGroup(filters, buffers, count, b, glide, cuts);
+        for (int j = 0; j < count; ++j) {
+            int const i = first + j;
+            if (directionalFilterOn)
+                spats->directionalFilters[i]->process(buffers[j], buffers[j], b);
+            if (ambisonic) {
+                static_cast<AmbiPanner&>(*spats->panners[i]).processAndSumAmbiEncoder(*voiceBuffers, out, b, j);
+                continue;
+            }
+            spats->panners[i]->process(*voiceBuffers, *voiceOutput, b, j);
+            for (int c = 0; c < numChannels; ++c)
+                out.dsp.add(out.channels[c], voiceOutput->channels[c], out.channels[c], static_cast<unsigned long>(b));
+        }
     }
 
     if (halfRate)
         upsampleToFullRate(out, numFrames, b);
-    return 0;
+    return true;
 }
 
 void Er::upsampleToFullRate(AudioBufferList& out, int numFrames, int halfFrames)

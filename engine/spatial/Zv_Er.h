@@ -57,6 +57,9 @@ public:
     // Renders one block into the first numChannels channels of out (every
     // channel of out is cleared first). on is the owner's reflections switch.
     int process(AudioBufferList& out, int numFrames, bool on);
+    // The same step, but a silent block (reflections faded out, no room or
+    // no gain) leaves out untouched: true when out holds a rendered block.
+    bool renderIfAudible(AudioBufferList& out, int numFrames, bool on);
     // Sets voices 0 .. count-1 (count at most 70). 0, or -3 for a null array
     // (count and room gain are stored all the same).
     int setImagePoints(ReflectionInfo const* points, int count, float reflectionLevel, float hfCut, float roomGain,
@@ -95,10 +98,12 @@ public:
     AmbisonicsFormat ambisonicsFormat;
     PannerType pannerType;
     std::unique_ptr<AudioBufferList> monoBuffer;
+    std::unique_ptr<AudioBufferList> voiceBuffers; // one per voice of a group
     std::unique_ptr<AudioBufferList> voiceOutput;
     std::unique_ptr<AudioBufferList> upsampleBuffer;
     ZvVector listenerPosition { 0.0f, 0.0f, 0.0f };
     ZvQuat listenerRotation { 0.0f, 0.0f, 0.0f, 1.0f };
+    RolloffParams rolloff { 1.0f, 1000.0f, 1.0f, false }; // what the voices hold
     std::unique_ptr<std::unique_ptr<SIMD::Fir>[]> upsamplers;
     std::unique_ptr<SetOfSpats> spats;
 

@@ -8,6 +8,8 @@
 #include "engine/core/Zv_Exceptions.h"
 #include "engine/core/Zv_MakeUnique.h"
 #include "engine/core/Zv_QuatMath.h"
+#include "engine/spatial/Zv_AmbiPanner.h"
+#include "engine/spatial/Zv_EncodeKernels.h"
 #include "engine/spatial/Zv_PannerFactory.h"
 #include "engine/spatial/Zv_PhysicsImpl.h"
 #include "engine/spatial/Zv_SharedDataImpl.h"
@@ -397,9 +399,38 @@ int SpatialiserImpl::processAndSum(float const* in, float* out, int numFrames)
 {
     if (!in || !out || numFrames < 0 || numFrames > bufferSize)
         return -2;
-    float* scratch = interleavedScratch->get();
-    processInterleaved(in, scratch, 1, numFrames, Channel::Left);
-    monoBuffer->dsp.add(out, scratch, out, static_cast<unsigned long>(numFrames) * numOutputChannels);
+    if (activeSourcePannerType != PannerType::Ambisonic) {
+        float* scratch = interleavedScratch->get();
+        processInterleaved(in, scratch, 1, numFrames, Channel::Left);
+        monoBuffer->dsp.add(out, scratch, out, static_cast<unsigned long>(numFrames) * numOutputChannels);
+        return 0;
+    }
+    // Ambisonic sources (whose panners never change type) add straight into
+    // the mix: a panner at full level encodes into it, only a fading one and
+    // audible reflections go through a planar block first.
+    std::memcpy(inputBuffer->channels[0], in, sizeof(float) * static_cast<size_t>(numFrames));
+    int const status = preProcessing(*inputBuffer, *workBuffer, 1, numFrames, Channel::Left);
+    if (status != 0)
+        return status;
+    float const* mono = workBuffer->channels[0];
+    AudioBufferList* outputs[2] = { pannerOutputA.get(), pannerOutputB.get() };
+    Panner* panners[2] = { pannerA.get(), pannerB.get() };
+    for (int k = 0; k < 2; ++k) {
+        auto* panner = static_cast<AmbiPanner*>(panners[k]);
+        panner->checkDspState(panner->isDspStateActive(), numFrames);
+        if (!panner->isRunning())
+            continue;
+        if (panner->crossFader.gain == 1.0f) {
+            panner->encodeAndSumInterleaved(mono, out, numOutputChannels, numFrames);
+        } else {
+            panner->process(*workBuffer, *outputs[k], numFrames, 0);
+            panner->applyXFadeGain(*outputs[k], numOutputChannels, numFrames);
+            Encode::addPlanarToInterleaved(outputs[k]->channels, out, numOutputChannels, numOutputChannels, numFrames);
+        }
+    }
+    applyNewestImagePoints();
+    if (earlyReflections->renderIfAudible(*pannerOutputB, numFrames, areReflectionsOn()))
+        Encode::addPlanarToInterleaved(pannerOutputB->channels, out, numOutputChannels, numOutputChannels, numFrames);
     return 0;
 }
 
@@ -460,11 +491,9 @@ int SpatialiserImpl::processPanner(Panner* panner, AudioBufferList const& in, Au
                                    int numChannels)
 {
     panner->checkDspState(panner->isDspStateActive(), numFrames);
-    if (!panner->isRunning()) {
-        for (int c = 0; c < numChannels; ++c)
-            clear(out.channels[c], numFrames);
-        return 0;
-    }
+    if (!panner->isRunning())
+        return 0; // out is not read
+
     int const status = panner->process(in, out, numFrames, 0);
     panner->applyXFadeGain(out, numChannels, numFrames);
     return status;
@@ -486,14 +515,22 @@ int SpatialiserImpl::processSpatialisation(AudioBufferList& in, AudioBufferList&
     if (statusB != 0)
         return statusB;
 
+    // A silent panner's output is all zeros: it is neither added nor copied.
     auto const n = static_cast<unsigned long>(numFrames);
-    for (int c = 0; c < numOutputChannels; ++c)
-        out.dsp.add(pannerOutputA->channels[c], pannerOutputB->channels[c], out.channels[c], n);
+    bool const runningA = pannerA->isRunning(), runningB = pannerB->isRunning();
+    for (int c = 0; c < numOutputChannels; ++c) {
+        if (runningA && runningB)
+            out.dsp.add(pannerOutputA->channels[c], pannerOutputB->channels[c], out.channels[c], n);
+        else if (runningA || runningB)
+            std::memcpy(out.channels[c], (runningA ? pannerOutputA : pannerOutputB)->channels[c], sizeof(float) * n);
+        else
+            clear(out.channels[c], numFrames);
+    }
 
     applyNewestImagePoints();
-    earlyReflections->process(*pannerOutputB, numFrames, areReflectionsOn());
-    for (int c = 0; c < numOutputChannels; ++c)
-        out.dsp.add(out.channels[c], pannerOutputB->channels[c], out.channels[c], n);
+    if (earlyReflections->renderIfAudible(*pannerOutputB, numFrames, areReflectionsOn()))
+        for (int c = 0; c < numOutputChannels; ++c)
+            out.dsp.add(out.channels[c], pannerOutputB->channels[c], out.channels[c], n);
     return 0;
 }
 

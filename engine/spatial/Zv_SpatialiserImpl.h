@@ -128,6 +128,7 @@ public:
     void setReverbLevel(float level) { reverbLevel = level; }
     float getReverbLevel() const { return reverbOn ? reverbLevel : 0.0f; }
 
+    // Moves the panner's fade; a panner that is not running leaves out as it is.
     int processPanner(Panner* panner, AudioBufferList const& in, AudioBufferList& out, int numFrames,
                       int numChannels);
     void switchActivePanner();
