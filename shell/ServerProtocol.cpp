@@ -45,6 +45,16 @@ bool registrationKeys(const PathParser& target, int& uiid, int& instance)
     return readNumber(ui->second, uiid) && readNumber(idx->second, instance);
 }
 
+// Longest part of a request head shown on the console.
+constexpr std::size_t kEchoBytes = 256;
+
+// One console line for an accepted request head, without its empty line.
+void echoRequest(const char* text, std::size_t length)
+{
+    const std::size_t head = strnlen(text, length);
+    consoleLine("test: " + printableLine(text, head >= 4 ? head - 4 : head, kEchoBytes));
+}
+
 UIID kindOfPageObject(const std::string& object)
 {
     if (object == kConverterObject)
@@ -97,8 +107,6 @@ void ServerProtocol::onRequest(ServerConnectionState& connection, char* text, st
 {
     if (length < 4 || std::memcmp(text, "GET ", 4) != 0)
         return; // not a request this server answers; the connection waits
-    consoleText("test: ");
-    consoleText(text, strnlen(text, length));
 
     HttpRequest request;
     if (parseHttpRequest(text, length, request) <= 0 || request.pathLength == 0)
@@ -121,6 +129,7 @@ void ServerProtocol::onRequest(ServerConnectionState& connection, char* text, st
             transport.close(connection);
             return;
         }
+        echoRequest(text, length);
         int uiid = 0;
         int instance = 0;
         if (registrationKeys(parsed, uiid, instance))
@@ -130,10 +139,13 @@ void ServerProtocol::onRequest(ServerConnectionState& connection, char* text, st
     }
 
     if (request.header("ConnectionType") == kRequestBinary) {
-        if (origins != 0) {
+        // A plug-in names no Origin, and no Host other than this server: a
+        // web page rebound to 127.0.0.1 cannot register.
+        if (origins != 0 || !(hosts == 0 || (hosts == 1 && namesThisServer(host)))) {
             transport.close(connection);
             return;
         }
+        echoRequest(text, length);
         int uiid = 0;
         int instance = 0;
         if (parsed.object == "register" && parsed.file == "cpp" && registrationKeys(parsed, uiid, instance))
@@ -145,6 +157,7 @@ void ServerProtocol::onRequest(ServerConnectionState& connection, char* text, st
         transport.close(connection);
         return;
     }
+    echoRequest(text, length);
     requestHTTPResource(target, connection);
 }
 
@@ -154,6 +167,12 @@ void ServerProtocol::registerCppConnection(unsigned short uiid, int instance, Se
     const UIID kind = static_cast<UIID>(uiid);
     if (instance == kNoInstance) {
         instance = state.registerInstance(kind);
+        // A kind with a table that has no number left is refused; a kind
+        // without one is answered (and then not attached) as before.
+        if (instance == kNoInstance && StateManager::slotCountOf(kind) != 0) {
+            writeText(connection, registrationRefused());
+            return;
+        }
     } else if (!state.instanceExists(kind, static_cast<unsigned short>(instance))) {
         writeText(connection, registrationRefused());
         return;

@@ -31,8 +31,10 @@ public:
 // Who may do what: a page's request and upgrade must name this server as
 // Host (127.0.0.1 or localhost with the server's port), and an upgrade's
 // Origin, when present, must be this server; a plug-in registration carries
-// no Origin. A connection changes only the kind and instance it registered
-// for, values that are not finite are dropped, and pages cannot set names.
+// no Origin and no Host other than this server. A connection changes only
+// the kind and instance it registered for, values that are not finite are
+// dropped, and pages cannot set names. Only requests that pass these checks
+// are shown on the console, one printable line each.
 class ServerProtocol : public ConnectionEvents {
 public:
     ServerProtocol(ServerTransport& transport, std::string uiFolder);

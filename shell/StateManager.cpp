@@ -145,6 +145,13 @@ bool StateManager::registerInstance(UIID uiid, unsigned short number)
     return true;
 }
 
+void StateManager::setNextInstance(UIID uiid, unsigned short number)
+{
+    const unsigned kind = kindIndex(uiid);
+    if (kind < kKinds)
+        nextInstance[kind] = number;
+}
+
 bool StateManager::instanceExists(UIID uiid, unsigned short number) const
 {
     return findState(uiid, number) != nullptr;

@@ -82,6 +82,10 @@ public:
     Status sendState(UIID uiid, unsigned short instance, unsigned long id);
     Status setName(UIID uiid, unsigned short instance, const char* name);
 
+    // For tests of running out of numbers: the next number registerInstance
+    // tries for the kind. Call on the state's thread, or before it has one.
+    void setNextInstance(UIID uiid, unsigned short number);
+
     // The state of an instance, or null (for inspection).
     const State* findState(UIID uiid, unsigned short instance) const;
 
