@@ -289,7 +289,9 @@ void ServerProtocol::requestHTTPResource(const std::string& target, ServerConnec
     }
     std::string header = "HTTP/1.1 200 OK\r\nContent-Type: ";
     header += type;
-    header += "; charset=UTF-8\r\nAccept-Ranges: bytes\r\nConnection: keep-alive\r\nContent-Length: ";
+    // No other site may frame these pages; and the connection ends after the file.
+    header += "; charset=UTF-8\r\nAccept-Ranges: bytes\r\nX-Frame-Options: DENY\r\n"
+              "Content-Security-Policy: frame-ancestors 'none'\r\nConnection: close\r\nContent-Length: ";
     header += std::to_string(resource.size);
     header += "\r\n\r\n";
     writeText(connection, header);
