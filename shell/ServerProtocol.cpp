@@ -265,6 +265,21 @@ void ServerProtocol::onName(ServerConnectionState& connection, const char* name)
 
 void ServerProtocol::onCloseRequest(ServerConnectionState& connection) { transport.close(connection); }
 
+void ServerProtocol::onPing(ServerConnectionState& connection, const unsigned char* payload, std::size_t length)
+{
+    // A pong with the ping's payload, unmasked as every server frame.
+    std::string pong(1, static_cast<char>(0x8A));
+    if (length <= 125) {
+        pong += static_cast<char>(length);
+    } else {
+        pong += static_cast<char>(126);
+        pong += static_cast<char>((length >> 8) & 0xFF);
+        pong += static_cast<char>(length & 0xFF);
+    }
+    pong.append(reinterpret_cast<const char*>(payload), length);
+    writeText(connection, pong);
+}
+
 void ServerProtocol::requestHTTPResource(const std::string& target, ServerConnectionState& connection)
 {
     PathParser parsed;

@@ -56,6 +56,7 @@ public:
     void onRequest(ServerConnectionState& connection, char* text, std::size_t length) override;
     void onMessage(ServerConnectionState& connection, const Message& message) override;
     void onName(ServerConnectionState& connection, const char* name) override;
+    void onPing(ServerConnectionState& connection, const unsigned char* payload, std::size_t length) override;
     void onCloseRequest(ServerConnectionState& connection) override;
 
 private:
