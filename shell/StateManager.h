@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -83,7 +84,7 @@ public:
     Status setName(UIID uiid, unsigned short instance, const char* name);
 
     // For tests of running out of numbers: the next number registerInstance
-    // tries for the kind. Call on the state's thread, or before it has one.
+    // tries for the kind; any thread, before the registrations it affects.
     void setNextInstance(UIID uiid, unsigned short number);
 
     // The state of an instance, or null (for inspection).
@@ -97,7 +98,8 @@ private:
     State* find(UIID uiid, unsigned short instance);
 
     std::map<unsigned short, State> states[kKinds];
-    unsigned short nextInstance[kKinds] = {0, 0, 0, 0};
+    // Atomic only so that a test may set it from its own thread.
+    std::atomic<unsigned short> nextInstance[kKinds] = {{0}, {0}, {0}, {0}};
 };
 
 } // namespace UI
