@@ -17,6 +17,7 @@ fi
 # Each target with the library sources it needs, and the system libraries.
 declare -A sources=(
   [frame_parser]="shell/FrameParser.cpp"
+  [osc_datagram]="shell/OscDatagramCheck.cpp"
   [ebml_recorder]="shell/Project.cpp shell/EbmlElement.cpp"
   [ui_server_connection]="shell/ServerConnectionState.cpp shell/ServerProtocol.cpp shell/StateManager.cpp
     shell/FrameParser.cpp shell/WebSocketHandshake.cpp shell/UIRegistration.cpp shell/HttpRequest.cpp
@@ -25,6 +26,7 @@ declare -A sources=(
 )
 declare -A libraries=(
   [ui_server_connection]="-lh2o"
+  [osc_datagram]="-loscpack"
 )
 
 mkdir -p "$out"

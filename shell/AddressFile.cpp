@@ -34,6 +34,8 @@ bool mayReplace(const std::string& path)
         return errno == ENOENT;
     return S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
 }
+// Longest text an address file holds ("127.0.0.1:65535" and then some).
+constexpr std::size_t kMaxAddressBytes = 64;
 } // namespace
 
 bool writeAddressFile(const std::string& path, const std::string& text)
@@ -53,6 +55,27 @@ bool writeAddressFile(const std::string& path, const std::string& text)
         return true;
     ::unlink(name.data());
     return false;
+}
+
+std::string readAddressFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        info.st_size >= 0 && static_cast<std::size_t>(info.st_size) <= kMaxAddressBytes) {
+        char buffer[kMaxAddressBytes];
+        ssize_t n;
+        do
+            n = ::read(fd, buffer, sizeof buffer);
+        while (n < 0 && errno == EINTR);
+        if (n > 0)
+            text.assign(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 } // namespace UI

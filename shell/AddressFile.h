@@ -15,5 +15,10 @@ constexpr char kServerAddressFile[] = "/tmp/orvane_serveraddress";
 // was not written.
 bool writeAddressFile(const std::string& path, const std::string& text);
 
+// The text of the address file at path, or empty when it is missing, a
+// symbolic link, not a regular file, owned by another user or longer than
+// an address: a file another user left there names no server of ours.
+std::string readAddressFile(const std::string& path);
+
 } // namespace UI
 } // namespace ZEV

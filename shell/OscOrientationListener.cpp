@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/Zv_QuatMath.h"
+
 namespace ZEV {
 
 namespace {
@@ -31,7 +33,9 @@ void applyQuat(osc::ReceivedMessage const& message, OscOrientationTarget& target
         return;
     ZvQuat q;
     message.ArgumentStream() >> q.x >> q.y >> q.z >> q.w;
-    if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w))
+    // A tracker's orientation is used as a rotation, so only a unit
+    // quaternion is stored; one without a usable norm is ignored.
+    if (normalise(q))
         target.setListenerQuat(q);
 }
 

@@ -12,7 +12,8 @@
 namespace ZEV {
 
 // Applies one tracker message to the target:
-//   "/zev/listener/unityquat" x y z w (four float32)
+//   "/zev/listener/unityquat" x y z w (four float32), stored normalised;
+//     a norm that is not finite or below 1e-6 is ignored
 //   "/zev/listener/r", "/p", "/y" (one float32, degrees)
 // Other addresses, a quaternion with other than four arguments and values
 // that are not finite are ignored silently; other argument errors print

@@ -1,5 +1,7 @@
 #include "shell/OscSource.h"
 
+#include "shell/OscDatagramCheck.h"
+
 #include <oscpack/osc/OscException.h>
 
 #include <algorithm>
@@ -51,6 +53,8 @@ OscSource::~OscSource()
 
 void OscSource::ProcessPacket(char const* data, int size, IpEndpointName const& sender)
 {
+    if (size <= 0 || !ZEV::isWellFramedOscDatagram(data, static_cast<std::size_t>(size)))
+        return;
     try {
         osc::OscPacketListener::ProcessPacket(data, size, sender);
     } catch (osc::Exception const&) {

@@ -53,7 +53,8 @@ public:
     // Adds the endpoint, or renews it, with expiry now + period.
     void subscribe(IpEndpointName endpoint, std::chrono::milliseconds period);
 
-    // Receive thread: malformed datagrams are dropped instead of ending the loop.
+    // Receive thread: malformed datagrams, badly framed bundles included, are
+    // dropped instead of ending or hanging the loop.
     void ProcessPacket(char const* data, int size, IpEndpointName const& sender) override;
     void ProcessMessage(osc::ReceivedMessage const& message, IpEndpointName const& sender) override;
 

@@ -1,5 +1,7 @@
 #include "shell/OscSubscriber.h"
 
+#include "shell/OscDatagramCheck.h"
+
 #include <oscpack/osc/OscException.h>
 
 #include <algorithm>
@@ -37,7 +39,7 @@ void UdpSubscriberSocket::attach(PacketListener* listener)
 
 void UdpSubscriberSocket::GuardedListener::ProcessPacket(char const* data, int size, IpEndpointName const& sender)
 {
-    if (listener == nullptr)
+    if (listener == nullptr || size <= 0 || !ZEV::isWellFramedOscDatagram(data, static_cast<std::size_t>(size)))
         return;
     try {
         listener->ProcessPacket(data, size, sender);

@@ -100,27 +100,62 @@ std::size_t ServerConnectionState::takePluginUnit(std::size_t at, ConnectionEven
     return sizeof(Message);
 }
 
+// A page's frames as RFC 6455 asks of a server: a frame that is not masked,
+// has a reserved opcode, or continues no fragmented message fails the
+// connection; pings are answered; fragmented messages are not assembled.
 std::size_t ServerConnectionState::takeFrames(std::size_t at, ConnectionEvents& events)
 {
-    unsigned long long consumed = 0;
-    const int result = FrameParser::parseAll(
-        reinterpret_cast<unsigned char*>(buffer + at), used - at,
-        [&](int frame, unsigned char* payload, unsigned long long length, FrameParser::DataType type) {
-            if (currentMode == Mode::Closed)
-                return;
-            if (frame == FrameParser::Close) {
-                events.onCloseRequest(*this);
-            } else if (frame == FrameParser::Payload && type == FrameParser::Binary &&
-                       length >= sizeof(Message)) {
-                Message message;
-                std::memcpy(&message, payload, sizeof message);
-                events.onMessage(*this, message);
-            }
-        },
-        consumed, kMaxFramePayload);
-    if (result == FrameParser::TooLarge && currentMode != Mode::Closed)
-        events.onCloseRequest(*this);
-    return static_cast<std::size_t>(consumed);
+    std::size_t taken = 0;
+    while (currentMode == Mode::Page) {
+        auto* frame = reinterpret_cast<unsigned char*>(buffer + at + taken);
+        const std::size_t available = used - at - taken;
+        if (available < 2)
+            break;
+        const int opcode = FrameParser::getOpt(frame);
+        const bool reserved = (opcode >= 3 && opcode <= 7) || opcode >= 11;
+        const bool loneContinuation = opcode == 0 && !inFragmentedMessage;
+        if (!FrameParser::getMaskBit(frame) || reserved || loneContinuation) {
+            events.onCloseRequest(*this);
+            break;
+        }
+        unsigned char* payload = nullptr;
+        unsigned long long length = 0;
+        FrameParser::DataType type = FrameParser::Binary;
+        unsigned long long frameLength = 0;
+        const int result = FrameParser::parse(
+            frame, available,
+            [&](unsigned char* p, unsigned long long n, FrameParser::DataType t) {
+                payload = p;
+                length = n;
+                type = t;
+            },
+            &frameLength, kMaxFramePayload);
+        if (result == FrameParser::NeedMore)
+            break;
+        if (result == FrameParser::TooLarge) {
+            events.onCloseRequest(*this);
+            break;
+        }
+        taken += static_cast<std::size_t>(frameLength);
+        if (opcode <= 2) // data: a fragmented message runs until its final frame
+            inFragmentedMessage = result == FrameParser::NotFinal;
+        if (result == FrameParser::Close) {
+            events.onCloseRequest(*this);
+        } else if (result == FrameParser::Ping) {
+            const unsigned long long start = 2 + static_cast<unsigned long long>(FrameParser::getLenOffset(frame));
+            unsigned char* data = frame + start + 4;
+            const unsigned long long n = FrameParser::getLen(frame);
+            for (unsigned long long i = 0; i < n; ++i)
+                data[i] ^= frame[start + (i & 3)];
+            events.onPing(*this, data, static_cast<std::size_t>(n));
+        } else if (result == FrameParser::Payload && opcode != 0 && type == FrameParser::Binary &&
+                   length >= sizeof(Message)) {
+            Message message;
+            std::memcpy(&message, payload, sizeof message);
+            events.onMessage(*this, message);
+        }
+    }
+    return taken;
 }
 
 void ServerConnectionState::setRegistration(unsigned short uiid, unsigned short instance)
@@ -144,6 +179,7 @@ void ServerConnectionState::reset()
     name.reset();
     nameLength = 0;
     nameReceived = 0;
+    inFragmentedMessage = false;
 }
 
 } // namespace UI

@@ -21,9 +21,13 @@ public:
     virtual void onMessage(ServerConnectionState& connection, const Message& message) = 0;
     // A plug-in's complete name, zero-terminated.
     virtual void onName(ServerConnectionState& connection, const char* name) = 0;
+    // A page's ping, its payload unmasked: to be answered with a pong.
+    virtual void onPing(ServerConnectionState& connection, const unsigned char* payload, std::size_t length) = 0;
     // The peer asked to close (close frame) or broke the protocol: a request
-    // head longer than the read buffer, a frame over the payload limit, or a
-    // name length that is not a whole number from 1 to 65535.
+    // head longer than the read buffer, a frame over the payload limit, an
+    // unmasked frame, a reserved opcode, a continuation frame outside a
+    // fragmented message, or a name length that is not a whole number from
+    // 1 to 65535.
     virtual void onCloseRequest(ServerConnectionState& connection) = 0;
 };
 
@@ -79,6 +83,7 @@ private:
     std::unique_ptr<char[]> name; // the name being received, one byte more than announced
     std::size_t nameLength = 0;
     std::size_t nameReceived = 0;
+    bool inFragmentedMessage = false; // a page's data frame without FIN came last
     char buffer[kReadBufferBytes];
 };
 

@@ -45,6 +45,16 @@ bool registrationKeys(const PathParser& target, int& uiid, int& instance)
     return readNumber(ui->second, uiid) && readNumber(idx->second, instance);
 }
 
+// Longest part of a request head shown on the console.
+constexpr std::size_t kEchoBytes = 256;
+
+// One console line for an accepted request head, without its empty line.
+void echoRequest(const char* text, std::size_t length)
+{
+    const std::size_t head = strnlen(text, length);
+    consoleLine("test: " + printableLine(text, head >= 4 ? head - 4 : head, kEchoBytes));
+}
+
 UIID kindOfPageObject(const std::string& object)
 {
     if (object == kConverterObject)
@@ -97,8 +107,6 @@ void ServerProtocol::onRequest(ServerConnectionState& connection, char* text, st
 {
     if (length < 4 || std::memcmp(text, "GET ", 4) != 0)
         return; // not a request this server answers; the connection waits
-    consoleText("test: ");
-    consoleText(text, strnlen(text, length));
 
     HttpRequest request;
     if (parseHttpRequest(text, length, request) <= 0 || request.pathLength == 0)
@@ -121,6 +129,7 @@ void ServerProtocol::onRequest(ServerConnectionState& connection, char* text, st
             transport.close(connection);
             return;
         }
+        echoRequest(text, length);
         int uiid = 0;
         int instance = 0;
         if (registrationKeys(parsed, uiid, instance))
@@ -130,10 +139,13 @@ void ServerProtocol::onRequest(ServerConnectionState& connection, char* text, st
     }
 
     if (request.header("ConnectionType") == kRequestBinary) {
-        if (origins != 0) {
+        // A plug-in names no Origin, and no Host other than this server: a
+        // web page rebound to 127.0.0.1 cannot register.
+        if (origins != 0 || !(hosts == 0 || (hosts == 1 && namesThisServer(host)))) {
             transport.close(connection);
             return;
         }
+        echoRequest(text, length);
         int uiid = 0;
         int instance = 0;
         if (parsed.object == "register" && parsed.file == "cpp" && registrationKeys(parsed, uiid, instance))
@@ -145,6 +157,7 @@ void ServerProtocol::onRequest(ServerConnectionState& connection, char* text, st
         transport.close(connection);
         return;
     }
+    echoRequest(text, length);
     requestHTTPResource(target, connection);
 }
 
@@ -154,6 +167,12 @@ void ServerProtocol::registerCppConnection(unsigned short uiid, int instance, Se
     const UIID kind = static_cast<UIID>(uiid);
     if (instance == kNoInstance) {
         instance = state.registerInstance(kind);
+        // A kind with a table that has no number left is refused; a kind
+        // without one is answered (and then not attached) as before.
+        if (instance == kNoInstance && StateManager::slotCountOf(kind) != 0) {
+            writeText(connection, registrationRefused());
+            return;
+        }
     } else if (!state.instanceExists(kind, static_cast<unsigned short>(instance))) {
         writeText(connection, registrationRefused());
         return;
@@ -246,6 +265,21 @@ void ServerProtocol::onName(ServerConnectionState& connection, const char* name)
 
 void ServerProtocol::onCloseRequest(ServerConnectionState& connection) { transport.close(connection); }
 
+void ServerProtocol::onPing(ServerConnectionState& connection, const unsigned char* payload, std::size_t length)
+{
+    // A pong with the ping's payload, unmasked as every server frame.
+    std::string pong(1, static_cast<char>(0x8A));
+    if (length <= 125) {
+        pong += static_cast<char>(length);
+    } else {
+        pong += static_cast<char>(126);
+        pong += static_cast<char>((length >> 8) & 0xFF);
+        pong += static_cast<char>(length & 0xFF);
+    }
+    pong.append(reinterpret_cast<const char*>(payload), length);
+    writeText(connection, pong);
+}
+
 void ServerProtocol::requestHTTPResource(const std::string& target, ServerConnectionState& connection)
 {
     PathParser parsed;
@@ -270,7 +304,9 @@ void ServerProtocol::requestHTTPResource(const std::string& target, ServerConnec
     }
     std::string header = "HTTP/1.1 200 OK\r\nContent-Type: ";
     header += type;
-    header += "; charset=UTF-8\r\nAccept-Ranges: bytes\r\nConnection: keep-alive\r\nContent-Length: ";
+    // No other site may frame these pages; and the connection ends after the file.
+    header += "; charset=UTF-8\r\nAccept-Ranges: bytes\r\nX-Frame-Options: DENY\r\n"
+              "Content-Security-Policy: frame-ancestors 'none'\r\nConnection: close\r\nContent-Length: ";
     header += std::to_string(resource.size);
     header += "\r\n\r\n";
     writeText(connection, header);

@@ -33,8 +33,10 @@ public:
 // Who may do what: a page's request and upgrade must name this server as
 // Host (127.0.0.1 or localhost with the server's port), and an upgrade's
 // Origin, when present, must be this server; a plug-in registration carries
-// no Origin. A connection changes only the kind and instance it registered
-// for, values that are not finite are dropped, and pages cannot set names.
+// no Origin and no Host other than this server. A connection changes only
+// the kind and instance it registered for, values that are not finite are
+// dropped, and pages cannot set names. Only requests that pass these checks
+// are shown on the console, one printable line each.
 class ServerProtocol : public ConnectionEvents {
 public:
     ServerProtocol(ServerTransport& transport, std::string uiFolder);
@@ -56,6 +58,7 @@ public:
     void onRequest(ServerConnectionState& connection, char* text, std::size_t length) override;
     void onMessage(ServerConnectionState& connection, const Message& message) override;
     void onName(ServerConnectionState& connection, const char* name) override;
+    void onPing(ServerConnectionState& connection, const unsigned char* payload, std::size_t length) override;
     void onCloseRequest(ServerConnectionState& connection) override;
 
 private:

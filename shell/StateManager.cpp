@@ -120,12 +120,12 @@ unsigned short StateManager::registerInstance(UIID uiid)
     const unsigned kind = kindIndex(uiid);
     if (kind >= kKinds)
         return kNoInstance;
-    const unsigned short number = nextInstance[kind];
+    const unsigned short number = nextInstance[kind].load(std::memory_order_relaxed);
     // kNoInstance means "none" to every caller, so it is never handed out:
     // a kind whose numbers are used up registers nothing more.
     if (!registerInstance(uiid, number))
         return kNoInstance;
-    nextInstance[kind] = static_cast<unsigned short>(number + 1);
+    nextInstance[kind].store(static_cast<unsigned short>(number + 1), std::memory_order_relaxed);
     return number;
 }
 
@@ -143,6 +143,13 @@ bool StateManager::registerInstance(UIID uiid, unsigned short number)
     default: state.fill(static_cast<unsigned short>(uiid), number, slotCountOf(uiid), 0.0); break;
     }
     return true;
+}
+
+void StateManager::setNextInstance(UIID uiid, unsigned short number)
+{
+    const unsigned kind = kindIndex(uiid);
+    if (kind < kKinds)
+        nextInstance[kind].store(number, std::memory_order_relaxed);
 }
 
 bool StateManager::instanceExists(UIID uiid, unsigned short number) const

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -82,6 +83,10 @@ public:
     Status sendState(UIID uiid, unsigned short instance, unsigned long id);
     Status setName(UIID uiid, unsigned short instance, const char* name);
 
+    // For tests of running out of numbers: the next number registerInstance
+    // tries for the kind; any thread, before the registrations it affects.
+    void setNextInstance(UIID uiid, unsigned short number);
+
     // The state of an instance, or null (for inspection).
     const State* findState(UIID uiid, unsigned short instance) const;
 
@@ -93,7 +98,8 @@ private:
     State* find(UIID uiid, unsigned short instance);
 
     std::map<unsigned short, State> states[kKinds];
-    unsigned short nextInstance[kKinds] = {0, 0, 0, 0};
+    // Atomic only so that a test may set it from its own thread.
+    std::atomic<unsigned short> nextInstance[kKinds] = {{0}, {0}, {0}, {0}};
 };
 
 } // namespace UI

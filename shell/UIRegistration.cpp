@@ -91,6 +91,11 @@ RegistrationAnswer parseRegistrationAnswer(const char* data, std::size_t length)
         answer.result = RegistrationAnswer::BadInstance;
         return answer;
     }
+    if (number == kNoInstance) {
+        // Not a number any instance can have: the server had none left.
+        answer.result = RegistrationAnswer::Refused;
+        return answer;
+    }
     answer.instance = static_cast<unsigned short>(number);
     answer.result = RegistrationAnswer::Accepted;
     return answer;

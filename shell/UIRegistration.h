@@ -16,14 +16,15 @@ std::string registrationRequest(unsigned short uiid, unsigned short instance);
 // The server's answer when the instance was made or exists.
 std::string registrationAccepted(unsigned short instance);
 
-// The server's answer when the asked-for instance does not exist.
+// The server's answer when the asked-for instance does not exist, or no
+// instance number is left for a new one.
 std::string registrationRefused();
 
 // What a client makes of the bytes received so far.
 struct RegistrationAnswer {
     enum Result {
         Incomplete,  // not an answer yet ("HTTP" then the empty line)
-        Refused,     // ErrorNoState: instance is kNoInstance
+        Refused,     // ErrorNoState, or "accepted" as kNoInstance: instance is kNoInstance
         NotAccepted, // complete, but no accept text: registration failed
         BadInstance, // accepted, but no decimal instance number after "Instance: "
         Accepted,    // instance holds the number given by the server

@@ -88,8 +88,10 @@ int PluginShell::initialise(float newSampleRate, int bufferSize)
     int const size = bufferSize > kMinBlockSize - 1 ? bufferSize : kMinBlockSize;
 
     if (!(sampleRate == newSampleRate && blockSize == size)) {
-        sampleRate = newSampleRate;
-        blockSize = size;
+        // Rate and size are recorded only once every object exists, so a
+        // failed call is tried afresh by the next one.
+        sampleRate = 0.0f;
+        blockSize = 0;
         CoreError error = CoreError::Success;
         sharedData = CreateSharedDataUPtr(error, newSampleRate, SharedData::HrtfType::None);
         if (error != CoreError::Success)
@@ -101,6 +103,8 @@ int PluginShell::initialise(float newSampleRate, int bufferSize)
         if (error != CoreError::Success)
             return static_cast<int>(error);
         headlockData = HeadlockData::create();
+        sampleRate = newSampleRate;
+        blockSize = size;
     }
 
     // By index: a callback may, against the rules, register a client.
@@ -115,7 +119,7 @@ void PluginShell::registerClient(PluginShellClient* client)
     if (std::find(clients.begin(), clients.end(), client) != clients.end())
         return;
     clients.push_back(client);
-    if (sharedData)
+    if (blockSize > 0) // the last initialise succeeded
         client->coreUpdated({ sharedData, physics, headlockData, sampleRate, blockSize });
 }
 

@@ -14,7 +14,8 @@ class ZEV_EXPORT AmbiAnalysis {
 public:
     virtual ~AmbiAnalysis() = default;
 
-    // Always returns 0. numFrames must not exceed the block size it was built with.
+    // Always returns 0. A block longer than the block size it was built with
+    // is decoded in pieces of that size and measured as one block.
     virtual int process(AudioBufferList const& in, int numFrames) = 0;
     // Any type other than AnalysisType::Rms freezes the published values.
     virtual void setAnalysisType(AnalysisType type) = 0;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Zv_Exceptions.h"
+
 namespace ZEV {
 
 namespace {
-// Mean of x[i]² over n > 0 samples, with eight running sums.
-float meanSquare(float const* x, int n)
+// Sum of x[i]² over n samples, with eight running sums.
+float sumOfSquares(float const* x, int n)
 {
     float lanes[8] = {};
     int i = 0;
@@ -17,16 +19,28 @@ float meanSquare(float const* x, int n)
     float sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
     for (; i < n; ++i)
         sum += x[i] * x[i];
-    return sum / float(n);
+    return sum;
 }
+
+int checkedBufferSize(int size)
+{
+    if (size < 1)
+        throw BufferSizeException(__LINE__, "AmbiAnalysisImpl");
+    return size;
+}
+
+// Most channels a piece of a long block passes on to the decoder.
+constexpr int kMaxPieceChannels = 64;
 } // namespace
 
-AmbiAnalysisImpl::AmbiAnalysisImpl(int rate, int bufferSize, AmbisonicsFormat format, SpeakerConfiguration configuration)
+AmbiAnalysisImpl::AmbiAnalysisImpl(int rate, int blockSize, AmbisonicsFormat format, SpeakerConfiguration configuration)
     : sampleRate(rate)
-    , decoder(format, configuration, bufferSize)
+    , bufferSize(checkedBufferSize(blockSize))
+    , decoder(format, configuration, blockSize)
     , numVertices(decoder.getNumSpeakers())
     , analysisType(AnalysisType::Rms)
-    , decoded(bufferSize, numVertices)
+    , decoded(blockSize, numVertices)
+    , squares(numVertices, 0.0f)
     , vertexRms(new std::atomic<float>[numVertices])
 {
     setAnalysisType(AnalysisType::Rms);
@@ -42,14 +56,26 @@ int AmbiAnalysisImpl::process(AudioBufferList const& in, int numFrames)
         return 0;
 
     // Only the frames of this block are decoded and measured, so the level does
-    // not depend on how the host cuts the stream into blocks.
+    // not depend on how the host cuts the stream into blocks. A block longer
+    // than the buffer is decoded in pieces and measured whole.
+    std::fill(squares.begin(), squares.end(), 0.0f);
+    int const channels = std::min(in.numChannels, kMaxPieceChannels);
+    float* inAt[kMaxPieceChannels] = {};
+    for (int done = 0; done < numFrames; done += bufferSize) {
+        int const n = std::min(bufferSize, numFrames - done);
+        for (int ch = 0; ch < channels; ++ch)
+            inAt[ch] = in.channels[ch] + done;
+        AudioBufferList const piece(inAt, n, channels);
+        for (int v = 0; v < numVertices; ++v)
+            std::fill_n(decoded.channels[v], n, 0.0f);
+        // Every harmonic the input carries is decoded (an input with too few
+        // channels leaves the block silent).
+        decoder.processAndSum(piece, decoded, piece.numChannels, n);
+        for (int v = 0; v < numVertices; ++v)
+            squares[v] += sumOfSquares(decoded.channels[v], n);
+    }
     for (int v = 0; v < numVertices; ++v)
-        std::fill_n(decoded.channels[v], numFrames, 0.0f);
-    // Every harmonic the input carries is decoded (an input with too few
-    // channels leaves the block silent).
-    decoder.processAndSum(in, decoded, in.numChannels, numFrames);
-    for (int v = 0; v < numVertices; ++v)
-        vertexRms[v].exchange(std::sqrt(meanSquare(decoded.channels[v], numFrames)));
+        vertexRms[v].exchange(std::sqrt(squares[v] / float(numFrames)));
     return 0;
 }
 

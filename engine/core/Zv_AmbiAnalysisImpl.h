@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Zv_AmbiAnalysis.h"
 #include "engine/core/Zv_AmbiDecoderImpl.h"
@@ -9,7 +10,8 @@ namespace ZEV {
 
 class AmbiAnalysisImpl : public AmbiAnalysis {
 public:
-    // Throws BadSpeakerConfigurationException for a configuration outside 0..5.
+    // Throws BadSpeakerConfigurationException for a configuration outside
+    // 0..5 and BufferSizeException for a buffer size below 1.
     AmbiAnalysisImpl(int sampleRate, int bufferSize, AmbisonicsFormat format, SpeakerConfiguration configuration);
     ~AmbiAnalysisImpl() override;
 
@@ -22,10 +24,12 @@ public:
 
 private:
     int sampleRate;
+    int bufferSize;
     AmbiDecoderImpl decoder;
     int numVertices;
     AnalysisType analysisType;
     AudioBufferList decoded;
+    std::vector<float> squares; // per vertex, over the block being measured
     std::unique_ptr<std::atomic<float>[]> vertexRms; // published, 0 until the first block
 };
 

@@ -14,7 +14,8 @@ public:
     // Writes the two ears to out.channels[0] (left) and [1] (right); every
     // channel of out is zeroed over out.numFrames first. Always returns 0.
     // in carries at least 9 (format 5) or 16 (format 7) channels, out at
-    // least 2, and numFrames lies between 0 and the block size it was built for.
+    // least 2, and numFrames is 0 or more; a block longer than the block size
+    // it was built for is rendered in pieces of that size.
     virtual int process(AudioBufferList const& in, AudioBufferList& out, int numFrames) = 0;
 
     // Accepts AmbiX2nd (5) and AmbiX3rd (7); any other format returns -12 and

@@ -9,11 +9,13 @@ namespace ZEV {
 class AmbiBinauralRendererImpl : public AmbiBinauralRenderer {
 public:
     // The format is stored unchecked: one other than 5 or 7 renders silence.
+    // A buffer size below 1 throws BufferSizeException.
     AmbiBinauralRendererImpl(float sampleRate, int bufferSize, AmbisonicsFormat format);
     ~AmbiBinauralRendererImpl() override;
 
     int process(AudioBufferList const& in, AudioBufferList& out, int numFrames) override;
     int setAmbisonicsFormat(AmbisonicsFormat format) override;
+    int processInPieces(AudioBufferList const& in, AudioBufferList& out, int numFrames);
 
     float sampleRate;
     int bufferSize;

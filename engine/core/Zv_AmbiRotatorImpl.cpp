@@ -59,6 +59,10 @@ AmbiRotatorImpl::~AmbiRotatorImpl() = default;
 
 void AmbiRotatorImpl::setRotation(ZvQuat q)
 {
+    // Only a unit quaternion gives a rotation (a gain of 1); an orientation
+    // without a usable norm leaves the current rotation in place.
+    if (!ZEV::normalise(q))
+        return;
     float* m = firstOrderMatrix.get();
     ZEV::rotationMatrix(q, m);
 

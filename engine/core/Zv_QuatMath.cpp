@@ -42,6 +42,15 @@ ZvVector rotateInverse(ZvQuat const& q, ZvVector const& v)
     return { r.x, r.y, r.z };
 }
 
+bool normalise(ZvQuat& q)
+{
+    double const norm = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
+    if (!std::isfinite(norm) || norm < 1e-6)
+        return false;
+    q = { float(q.x / norm), float(q.y / norm), float(q.z / norm), float(q.w / norm) };
+    return true;
+}
+
 void rotationMatrix(ZvQuat const& q, float m[9])
 {
     float const x = q.x, y = q.y, z = q.z, w = q.w;

@@ -12,6 +12,11 @@ ZvVector operator-(ZvVector const& a, ZvVector const& b);
 ZvVector operator*(ZvVector const& a, float s);
 float length(ZvVector const& v);
 
+// Scales q to unit length (the norm is taken in double, so huge components
+// do not overflow); false, q unchanged, when the norm is not finite or
+// below 1e-6. A unit quaternion comes back within float rounding.
+bool normalise(ZvQuat& q);
+
 // Hamilton product p ⊗ q.
 ZvQuat multiply(ZvQuat const& p, ZvQuat const& q);
 ZvQuat conjugate(ZvQuat const& q);

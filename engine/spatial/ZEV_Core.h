@@ -11,7 +11,8 @@
 //                              with a panner type outside 0..3, halfRate true
 //                              or a world scale that is not finite
 //   -5 BadSampleRate           rate 0, negative or not finite (int rates: below 1
-//                              for the meter and the focus)
+//                              for the meter and the focus); shared data at a
+//                              rate above 384000
 //   -6 BadBufferSize           block size below 1
 //  -10 OutOfMemory
 //  -11 ZeroOrLess

@@ -1,7 +1,10 @@
 #include "engine/spatial/Zv_HrtfTable.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "engine/core/Zv_MakeUnique.h"
 
@@ -28,9 +31,14 @@ void HrtfTableBase::generate(float rate)
     generated = false;
     sampleRate = rate;
     float const ratio = rate / 44100.0f;
-    numTaps = static_cast<int>(std::ceil(static_cast<float>(numTaps) * ratio));
+    // Sizes in size_t: a table that does not fit a buffer is out of memory.
+    double const taps = std::ceil(static_cast<double>(static_cast<float>(numTaps) * ratio));
+    std::size_t const maxTaps = static_cast<std::size_t>(std::numeric_limits<int>::max()) / kDirections;
+    if (!(taps >= 1.0 && taps <= static_cast<double>(maxTaps)))
+        throw std::bad_alloc();
+    numTaps = static_cast<int>(taps);
     coefficients.reset();
-    coefficients = ZEV::make_unique<FloatBuffer>(kDirections * numTaps);
+    coefficients = ZEV::make_unique<FloatBuffer>(static_cast<int>(std::size_t(kDirections) * std::size_t(numTaps)));
     float* const out = coefficients->get();
     std::memset(out, 0, sizeof(float) * static_cast<size_t>(coefficients->size)); // all-zero bits are 0.0f
     for (int r = 0; r < kRows; ++r) {

@@ -9,7 +9,7 @@ namespace ZEV {
 SharedDataImpl::SharedDataImpl(float rate, SharedData::HrtfType type)
     : sampleRate(rate)
 {
-    if (!(rate > 0.0f) || !std::isfinite(rate))
+    if (!(rate > 0.0f) || !(rate <= kMaxSampleRate))
         throw SampleRateException(15, "SharedDataImpl");
     if (type != HrtfType::None)
         generateHrtf(type);

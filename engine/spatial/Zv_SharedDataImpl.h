@@ -7,8 +7,12 @@ namespace ZEV {
 
 class SharedDataImpl : public SharedData {
 public:
+    // Highest rate the HRTF tables are made for, Hz.
+    static constexpr float kMaxSampleRate = 384000.0f;
+
     // Generates the tables of the type on the calling thread (none for
-    // HrtfType::None). A rate not above 0 throws SampleRateException.
+    // HrtfType::None). A rate not above 0 or above kMaxSampleRate throws
+    // SampleRateException.
     SharedDataImpl(float sampleRate, SharedData::HrtfType type);
     ~SharedDataImpl() override;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -208,9 +209,12 @@ TEST(AmbiRotator, YawNearThePolesComesFromYAndW)
         rotator.setRotation(q);
         EXPECT_FLOAT_EQ(rotator.yaw, sign * std::fabs(2.0f * std::atan2(0.1f, 0.7071f)));
     }
+    // Away from the poles, from the unit quaternion (norm of these: sqrt(0.95)).
     ZvQuat const q { 0.3f, 0.2f, 0.1f, 0.9f };
     rotator.setRotation(q);
-    EXPECT_FLOAT_EQ(rotator.yaw, std::atan2(0.3f * 0.1f + 0.9f * 0.2f, 0.5f - (0.09f + 0.04f)));
+    float const s = 1.0f / std::sqrt(0.95f);
+    float const x = 0.3f * s, y = 0.2f * s, z = 0.1f * s, w = 0.9f * s;
+    EXPECT_NEAR(rotator.yaw, std::atan2(x * z + w * y, 0.5f - (x * x + y * y)), 1e-6f);
 }
 
 TEST(AmbiRotator, HybridBoundsAndRefusedFormats)
@@ -256,5 +260,29 @@ TEST(AmbiRotator, HybridBoundsAndRefusedFormats)
         } catch (ZEV::BadAmbisonicsFormatException const& e) {
             EXPECT_EQ(std::string(e.what()), "Bad Ambisonics format. Line: 35 at: AmbiRotatorImpl");
         }
+    }
+}
+
+// A quaternion of any usable norm turns the field as its unit quaternion
+// does; one without a usable norm leaves the rotation as it was.
+TEST(AmbiRotator, QuaternionsAreNormalisedBeforeUse)
+{
+    int const n = 16;
+    AmbiRotatorImpl unit(64, AmbisonicsFormat::AmbiX3rd);
+    AmbiRotatorImpl scaled(64, AmbisonicsFormat::AmbiX3rd);
+    std::mt19937 rng(3);
+    for (float scale : { 1e-3f, 0.5f, 2.0f, 1000.0f, 1e20f }) {
+        ZvQuat const q = FieldTest::randomRotation(rng);
+        unit.setRotation(q);
+        scaled.setRotation(ZvQuat { q.x * scale, q.y * scale, q.z * scale, q.w * scale });
+        for (int i = 0; i < n * n; ++i)
+            ASSERT_NEAR(scaled.getFullRotationMatrix()[i], unit.getFullRotationMatrix()[i], 1e-5f) << "scale " << scale;
+    }
+    std::vector<float> const before(unit.getFullRotationMatrix(), unit.getFullRotationMatrix() + n * n);
+    float const inf = std::numeric_limits<float>::infinity();
+    for (ZvQuat q : { ZvQuat { 0, 0, 0, 0 }, ZvQuat { 0, 0, 1e-7f, 0 }, ZvQuat { inf, 0, 0, 0 },
+             ZvQuat { std::nanf(""), 0, 0, 1 } }) {
+        unit.setRotation(q);
+        EXPECT_EQ(std::vector<float>(unit.getFullRotationMatrix(), unit.getFullRotationMatrix() + n * n), before);
     }
 }

@@ -64,12 +64,18 @@ float const kInf = std::numeric_limits<float>::infinity();
 
 // clang-format off
 Row const kTable[] = {
-    { "quaternion stored as received",
+    { "quaternion stored normalised",
       [](osc::OutboundPacketStream& s) { s << osc::BeginMessage("/zev/listener/unityquat") << 0.0f << 0.7071f << 0.0f << 0.7071f << osc::EndMessage; },
-      "quat 0 0.7071 0 0.7071", "" },
-    { "unnormalised quaternion kept",
+      "quat 0 0.707107 0 0.707107", "" },
+    { "quaternion of norm sqrt(30) divided by it",
       [](osc::OutboundPacketStream& s) { s << osc::BeginMessage("/zev/listener/unityquat") << 1.0f << 2.0f << 3.0f << 4.0f << osc::EndMessage; },
-      "quat 1 2 3 4", "" },
+      "quat 0.182574 0.365148 0.547723 0.730297", "" },
+    { "unit quaternion kept exactly",
+      [](osc::OutboundPacketStream& s) { s << osc::BeginMessage("/zev/listener/unityquat") << 0.5f << -0.5f << 0.5f << 0.5f << osc::EndMessage; },
+      "quat 0.5 -0.5 0.5 0.5", "" },
+    { "quaternion of norm 0: ignored",
+      [](osc::OutboundPacketStream& s) { s << osc::BeginMessage("/zev/listener/unityquat") << 0.0f << 0.0f << 0.0f << 0.0f << osc::EndMessage; },
+      "", "" },
     { "roll", [](osc::OutboundPacketStream& s) { s << osc::BeginMessage("/zev/listener/r") << 10.0f << osc::EndMessage; }, "roll 10", "" },
     { "pitch", [](osc::OutboundPacketStream& s) { s << osc::BeginMessage("/zev/listener/p") << -20.0f << osc::EndMessage; }, "pitch -20", "" },
     { "yaw", [](osc::OutboundPacketStream& s) { s << osc::BeginMessage("/zev/listener/y") << 30.0f << osc::EndMessage; }, "yaw 30", "" },
@@ -176,7 +182,7 @@ TEST(OscOrientation, ListenerFollowsALibloTracker)
     std::string const printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(tracker.wait(), 0);
 
-    EXPECT_EQ(target.calls(), (std::vector<std::string> { "quat 0 0.7071 0 0.7071", "yaw 30", "roll 5" }));
+    EXPECT_EQ(target.calls(), (std::vector<std::string> { "quat 0 0.707107 0 0.707107", "yaw 30", "roll 5" }));
     EXPECT_EQ(printed,
         "error while parsing message: /zev/listener/p: missing argument\n"
         "error while parsing message: /zev/listener/p: too many arguments\n"

@@ -91,38 +91,40 @@ TEST(ShellInitialise, CreatesOnlyWhenRateOrRaisedSizeChange)
     }
 }
 
-TEST(ShellInitialise, BadRateFailsAndLeavesTheSlotEmpty)
+TEST(ShellInitialise, BadRateFailsEveryTimeAndHandsNothingOver)
 {
     Recorder recorder;
     PluginShellClient client(PluginShell::get(), recorder.callback());
     ASSERT_EQ(client.initialise(48000, 512), 0);
     Call const good = recorder.calls.back();
 
-    // The shared data is replaced by nothing; later objects are not made
-    // and keep what they held; no client is called.
+    // A failed call records neither rate nor size: the same call again
+    // fails again, and no client is ever handed missing objects.
     EXPECT_EQ(client.initialise(0, 512), -5);
     EXPECT_EQ(recorder.calls.size(), 1u);
-
-    // Same rate and size again: nothing is made, the clients get what the
-    // slots hold.
-    EXPECT_EQ(client.initialise(0, 1000), 0);
-    ASSERT_EQ(recorder.calls.size(), 2u);
-    Call const& kept = recorder.calls.back();
-    EXPECT_EQ(kept.sharedData, nullptr);
-    EXPECT_EQ(kept.physics, good.physics);
-    EXPECT_EQ(kept.headlockData, good.headlockData);
-    EXPECT_EQ(kept.sampleRate, 0.0f);
-    EXPECT_EQ(kept.bufferSize, 4096);
+    EXPECT_EQ(client.initialise(0, 512), -5);
+    EXPECT_EQ(client.initialise(0, 1000), -5);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    for (float rate : { 1e8f, 1e9f, 3e38f }) {
+        EXPECT_EQ(client.initialise(rate, 512), -5) << rate;
+        EXPECT_EQ(client.initialise(rate, 512), -5) << rate;
+    }
+    Recorder late;
+    PluginShellClient lateClient(PluginShell::get(), late.callback());
+    EXPECT_TRUE(late.calls.empty()) << "no complete set of objects to hand over";
 
     // A rate that never equals itself always tries again, and fails.
     float const nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(client.initialise(nan, 4096), -5);
     EXPECT_EQ(client.initialise(nan, 4096), -5);
     EXPECT_EQ(client.initialise(-44100, 4096), -5);
-    EXPECT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(recorder.calls.size(), 1u);
 
     EXPECT_EQ(client.initialise(48000, 512), 0);
-    ASSERT_EQ(recorder.calls.size(), 3u);
+    ASSERT_EQ(recorder.calls.size(), 2u);
+    ASSERT_EQ(late.calls.size(), 1u);
+    EXPECT_NE(late.calls.back().sharedData, nullptr);
+    EXPECT_NE(late.calls.back().physics, nullptr);
     EXPECT_TRUE(allNew(recorder.calls.back(), good));
 }
 

@@ -8,6 +8,7 @@
 
 #include <oscpack/osc/OscReceivedElements.h>
 
+#include <cmath>
 #include <thread>
 
 using namespace OscTest;
@@ -179,7 +180,11 @@ TEST(ShellOscOrientation, MessagesCountOnlyWhileOscDrives)
     }
     client.setOrientationSourceType(Source::Osc);
     PluginShell::get()->processOscOrientation(message);
-    EXPECT_TRUE(sameQuat(client.getListenerQuat(), { 0, 0.7071f, 0, 0.7071f }));
+    ZvQuat const stored = client.getListenerQuat();
+    EXPECT_EQ(stored.x, 0.0f);
+    EXPECT_NEAR(stored.y, std::sqrt(0.5f), 1e-7f) << "stored normalised";
+    EXPECT_EQ(stored.z, 0.0f);
+    EXPECT_NEAR(stored.w, std::sqrt(0.5f), 1e-7f);
 }
 
 } // namespace

@@ -176,3 +176,15 @@ TEST_F(Scripted, SetNameQueuesTheAnnouncementAndTheBytesTogether)
     EXPECT_EQ(fromHex(message->substr(5)), change.bytes());
     EXPECT_EQ(client->setName(std::string(65535, 'n').c_str()), Status::NameTooLong);
 }
+
+// 65535 means "no instance" to both sides: an answer that "accepts" with it
+// is a refusal, not a registration.
+TEST_F(Scripted, AcceptanceWithInstance65535IsARefusal)
+{
+    server.script({"ACCEPT", "REQUEST",
+                   send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: CPP Accept Protocol\r\nInstance: 65535\r\n\r\n")});
+    auto client = connect(UIID::Control);
+    EXPECT_NE(client->getStatus(), Status::Ready);
+    EXPECT_EQ(client->getInstance(), 65535);
+    EXPECT_EQ(client->send(5, 1.0), Status::NoState);
+}

@@ -148,10 +148,10 @@ TEST_F(Pages, FramesAreAssembledAcrossSegmentsAndAllFramesOfASegmentCount)
     raw.send(split.substr(3));
     EXPECT_EQ(control.receiveRecord(), (Record {1, 0, 5, 1.5}));
 
-    // Two masked frames and an unmasked one in one segment; a longer payload
-    // counts by its first 14 bytes, a shorter one not at all.
+    // Three frames in one segment; a longer payload counts by its first 14
+    // bytes, a shorter one not at all.
     raw.send(clientFrame(2, Record {1, 0, 6, 2.0}.bytes()) + clientFrame(2, Record {1, 0, 7, 3.0}.bytes()) +
-             clientFrame(2, Record {1, 0, 8, 4.0}.bytes(), false) + clientFrame(2, "short") +
+             clientFrame(2, Record {1, 0, 8, 4.0}.bytes(), true, 0x01020304u) + clientFrame(2, "short") +
              clientFrame(2, Record {1, 0, 9, 5.0}.bytes() + std::string(200, 'x')));
     EXPECT_EQ(control.receiveRecord(), (Record {1, 0, 6, 2.0}));
     EXPECT_EQ(control.receiveRecord(), (Record {1, 0, 7, 3.0}));

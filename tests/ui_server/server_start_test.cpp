@@ -89,7 +89,7 @@ TEST(ServerStart, WritesItsAddressWithoutLineEndForOutsideTools)
     ASSERT_TRUE(s.running());
     // Servers of other test processes may rewrite the file at any time; the
     // form and the mode are the same for all of them.
-    const std::string text = readFile(ZEV::UI::kServerAddressFile);
+    const std::string text = ZEV::UI::readAddressFile(ZEV::UI::kServerAddressFile);
     const std::string prefix = "127.0.0.1:";
     EXPECT_EQ(text.compare(0, prefix.size(), prefix), 0) << text;
     EXPECT_GT(text.size(), prefix.size());
@@ -149,4 +149,29 @@ TEST(ServerStart, DestroyingTheServerEndsItsConnections)
     EXPECT_TRUE(page.waitClosed(2000ms));
     EXPECT_TRUE(plugin.waitClosed(2000ms));
     EXPECT_TRUE(idle.waitClosed(2000ms));
+}
+
+TEST(AddressFile, ReadersTakeOnlyOurOwnRegularFile)
+{
+    TemporaryHome dir;
+    const std::string own = dir.path() + "/own";
+    ASSERT_TRUE(ZEV::UI::writeAddressFile(own, "127.0.0.1:4321"));
+    EXPECT_EQ(ZEV::UI::readAddressFile(own), "127.0.0.1:4321");
+
+    const std::string link = dir.path() + "/link";
+    ASSERT_EQ(::symlink(own.c_str(), link.c_str()), 0);
+    EXPECT_EQ(ZEV::UI::readAddressFile(link), "");
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ZEV::UI::readAddressFile(fifo), "");
+    EXPECT_EQ(ZEV::UI::readAddressFile(dir.path() + "/missing"), "");
+
+    // Another user's file: made as root, or one of the system's otherwise.
+    std::string foreign = "/etc/passwd";
+    if (::geteuid() == 0) {
+        foreign = dir.path() + "/foreign";
+        TemporaryHome::writeFile(foreign, "127.0.0.1:9");
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EQ(ZEV::UI::readAddressFile(foreign), "");
 }

@@ -76,8 +76,11 @@ TEST_F(StaticFiles, PageOfAnExistingInstanceIsFilledInPlace)
         ASSERT_GE(c->registerFor(0), 0);
     const Response r = get("/converter/index.html?idx=0003");
     ASSERT_EQ(r.status, 0);
+    // No other site may frame the page (its own WebSocket would carry the
+    // right Origin), and the connection ends after it.
     EXPECT_EQ(r.head, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nAccept-Ranges: bytes\r\n"
-                      "Connection: keep-alive\r\nContent-Length: " + std::to_string(kPage.size()) + "\r\n\r\n");
+                      "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"
+                      "Connection: close\r\nContent-Length: " + std::to_string(kPage.size()) + "\r\n\r\n");
     ASSERT_EQ(r.body.size(), kPage.size());
     EXPECT_EQ(field(r.body, "idx", 5, 4), "'0003'");
     EXPECT_EQ(field(r.body, "version", 9, 8), "'   3.3.3'");
@@ -128,6 +131,9 @@ TEST_F(StaticFiles, ContentTypesFollowTheTarget)
         const Response r = get(c.first);
         ASSERT_EQ(r.status, 0) << c.first;
         EXPECT_THAT(r.head, HasSubstr(std::string("Content-Type: ") + c.second + "; charset=UTF-8\r\n")) << c.first;
+        EXPECT_THAT(r.head, HasSubstr("X-Frame-Options: DENY\r\n")) << c.first;
+        EXPECT_THAT(r.head, HasSubstr("Content-Security-Policy: frame-ancestors 'none'\r\n")) << c.first;
+        EXPECT_THAT(r.head, testing::Not(HasSubstr("keep-alive"))) << c.first;
     }
     const Response js = get("/main.js");
     EXPECT_THAT(js.head, HasSubstr("Content-Length: 16\r\n"));

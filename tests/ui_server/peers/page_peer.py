@@ -83,6 +83,7 @@ async def main():
     p.add_argument("--expect-keys", default="")
     p.add_argument("--timeout", type=float, default=10.0)
     p.add_argument("--hold", action="store_true", help="stay connected until standard input ends")
+    p.add_argument("--ping", default=None, help="ping with this payload; prints PONG when answered")
     args = p.parse_args()
 
     target = args.target or "/controller/ws?ui=%d&idx=%d" % (args.ui, args.idx)
@@ -97,6 +98,10 @@ async def main():
     try:
         await read_frames(ws, args.replay, args.timeout)
         print("READY", flush=True)
+        if args.ping is not None:
+            waiter = await ws.ping(args.ping.encode())
+            await asyncio.wait_for(waiter, args.timeout)
+            print("PONG", flush=True)
         if args.relay:
             await relay(ws, args)
         for s in args.send:
