@@ -1,5 +1,7 @@
 #include "AudioParameter.h"
 
+#include <cmath>
+
 namespace ZEV {
 
 AudioParameter::AudioParameter(ParamSettings s)
@@ -28,7 +30,9 @@ float AudioParameter::getValue() const { return static_cast<float>(value.load())
 void AudioParameter::setValue(float newValue)
 {
     double const n = newValue;
-    if (n == value.load())
+    // A non-finite value from a host, a state or a remote peer is refused:
+    // it must never reach the engine.
+    if (!std::isfinite(n) || n == value.load())
         return;
     value.store(n);
     if (callbacksEnabled.load())
@@ -73,7 +77,7 @@ void AudioParameter::setDenormalisedValue(float v, bool notifyHost)
 void AudioParameter::updateDenormalisedValue(float v)
 {
     double const n = normalise(v);
-    if (n == value.load())
+    if (!std::isfinite(n) || n == value.load())
         return;
     value.store(n);
     if (automating.load() || (!settings.automatable && isAddedToProcessor())) {

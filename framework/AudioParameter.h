@@ -16,8 +16,8 @@ public:
     ~AudioParameter() override;
 
     float getValue() const override;
-    // Stores the value as given; runs valueCallback when it changed and
-    // callbacks are enabled.
+    // Stores the value as given (a non-finite one is ignored); runs
+    // valueCallback when it changed and callbacks are enabled.
     void setValue(float newValue) override;
     float getDefaultValue() const override;
     juce::String getName(int maximumStringLength) const override;

@@ -3,6 +3,13 @@
 #include "AudioParameter.h"
 
 namespace ZEV {
+namespace {
+
+// Built on each call: the factories run during other files' static
+// initialisation, when this file's constants may not exist yet.
+juce::String degreeSign() { return juce::String::fromUTF8("\xc2\xb0"); }
+
+} // namespace
 
 ParamSettings ParamSettings::genericParam(const juce::String& name, const juce::String& unit, double minValue,
                                           double maxValue, double defaultValue, int numDecimalPlaces,
@@ -24,7 +31,7 @@ ParamSettings ParamSettings::toggleParam(const juce::String& name, bool automata
 
 ParamSettings ParamSettings::centred180DegreeParam(const juce::String& name, bool automatable)
 {
-    auto settings = genericParam(name, kDegreesChar, -180.0, 180.0, 0.0, 1, automatable,
+    auto settings = genericParam(name, degreeSign(), -180.0, 180.0, 0.0, 1, automatable,
                                  juce::AudioProcessor::getDefaultNumParameterSteps(), false);
     settings.centred = true;
     return settings;
@@ -40,7 +47,7 @@ ParamSettings ParamSettings::centred90DegreeParam(const juce::String& name, bool
 
 ParamSettings ParamSettings::ZeroTo360DegreeParam(const juce::String& name, bool automatable, double defaultValue)
 {
-    return genericParam(name, kDegreesChar, 0.0, 360.0, defaultValue, 1, automatable,
+    return genericParam(name, degreeSign(), 0.0, 360.0, defaultValue, 1, automatable,
                         juce::AudioProcessor::getDefaultNumParameterSteps(), false);
 }
 
