@@ -1,0 +1,9 @@
+# Mixlume's metering as the plug-in runs it: against libCorehall.so.
+set(ZEV_BENCH_LINK shared)
+if(TARGET mixlume_metering)
+  target_link_libraries(${ZEV_BENCH_TARGET} PRIVATE mixlume_metering)
+else()
+  # Plug-ins not configured: an empty program keeps the glob's promise.
+  target_compile_definitions(${ZEV_BENCH_TARGET} PRIVATE ZEV_BENCH_NO_PLUGINS=1)
+  target_link_libraries(${ZEV_BENCH_TARGET} PRIVATE Corehall::Corehall)
+endif()

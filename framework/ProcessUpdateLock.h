@@ -1,0 +1,87 @@
+#pragma once
+// No JUCE here: the audio side of a companion processor is tested without it.
+#include <sched.h>
+
+#include <atomic>
+
+namespace ZEV {
+
+// The word a companion processor's audio callback and its reconfiguration
+// (the shell callback) share: 0 free, 1 held by audio, -1 held by
+// reconfiguration. The audio side never waits: it skips the block while
+// reconfiguration runs. Reconfiguration yields until a running block ends.
+// Only an owner releases the word.
+class ProcessUpdateLock {
+public:
+    static constexpr int kFree = 0;
+    static constexpr int kAudio = 1;
+    static constexpr int kReconfiguration = -1;
+
+    // Held for one block. Taken from 0 to 1; a word already at 1 lets the
+    // block go on without owning it; a word at -1 refuses the block.
+    class AudioHold {
+    public:
+        explicit AudioHold(ProcessUpdateLock& lock) : word(lock.word)
+        {
+            int expected = kFree;
+            owner = word.compare_exchange_strong(expected, kAudio, std::memory_order_acquire);
+            granted = owner || expected == kAudio;
+        }
+        ~AudioHold()
+        {
+            if (owner)
+                word.store(kFree, std::memory_order_release);
+        }
+        AudioHold(AudioHold const&) = delete;
+        AudioHold& operator=(AudioHold const&) = delete;
+
+        // False: reconfiguration runs, leave the block untouched.
+        bool isGranted() const { return granted; }
+        bool ownsWord() const { return owner; }
+
+    private:
+        std::atomic<int>& word;
+        bool owner = false;
+        bool granted = false;
+    };
+
+    // Held for one reconfiguration. Taken from 0 to -1; a word already at
+    // -1 (a reconfiguration further up the same call chain) goes on without
+    // owning it; a word at 1 yields the thread and tries again.
+    class ReconfigurationHold {
+    public:
+        explicit ReconfigurationHold(ProcessUpdateLock& lock) : word(lock.word)
+        {
+            for (;;) {
+                int expected = kFree;
+                if (word.compare_exchange_strong(expected, kReconfiguration, std::memory_order_acquire)) {
+                    owner = true;
+                    return;
+                }
+                if (expected == kReconfiguration)
+                    return;
+                sched_yield();
+            }
+        }
+        ~ReconfigurationHold()
+        {
+            if (owner)
+                word.store(kFree, std::memory_order_release);
+        }
+        ReconfigurationHold(ReconfigurationHold const&) = delete;
+        ReconfigurationHold& operator=(ReconfigurationHold const&) = delete;
+
+        bool ownsWord() const { return owner; }
+
+    private:
+        std::atomic<int>& word;
+        bool owner = false;
+    };
+
+    int load() const { return word.load(); }
+
+private:
+    std::atomic<int> word { kFree };
+};
+
+} // namespace ZEV

@@ -1,0 +1,67 @@
+#pragma once
+#include "shell/UIClient.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace ZEV {
+
+// Sends the newest value of each UI key without blocking or allocating, from
+// any thread. A change stores its value and marks the key; flush() sends
+// marked keys, one flusher at a time. When the client's queue is full the
+// key stays marked and goes with a later flush, so the newest value always
+// arrives and an older one never follows it.
+class UiKeyPublisher {
+public:
+    static constexpr unsigned short kMaxKey = 31;
+
+    void setClient(UI::IClient* newClient) { client.store(newClient); }
+
+    void publish(unsigned short key, double value)
+    {
+        if (key > kMaxKey || client.load() == nullptr)
+            return;
+        values[key].store(value);
+        dirty.fetch_or(1u << key);
+        flush();
+    }
+
+    void flush()
+    {
+        UI::IClient* const target = client.load();
+        if (target == nullptr)
+            return;
+        while (dirty.load() != 0) {
+            if (flushing.exchange(true))
+                return; // the running flusher takes this change too
+            bool const full = sendMarked(*target);
+            flushing.store(false);
+            if (full)
+                return;
+        }
+    }
+
+private:
+    // True when the client's queue refused.
+    bool sendMarked(UI::IClient& target)
+    {
+        for (unsigned short key = 0; key <= kMaxKey; ++key) {
+            std::uint32_t const bit = 1u << key;
+            if ((dirty.fetch_and(~bit) & bit) == 0)
+                continue;
+            if (target.send(key, values[key].load()) == UI::Status::QueueFull) {
+                dirty.fetch_or(bit);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::atomic<UI::IClient*> client { nullptr };
+    std::array<std::atomic<double>, kMaxKey + 1> values {};
+    std::atomic<std::uint32_t> dirty { 0 };
+    std::atomic<bool> flushing { false };
+};
+
+} // namespace ZEV
