@@ -53,6 +53,8 @@ public:
         connection.closing = true;
         connection.markClosed();
     }
+    // The socket layer retires connections; the protocol never does.
+    void retire(ServerConnectionState&) override { check(false); }
     std::size_t written = 0;
 };
 
