@@ -5,6 +5,7 @@
 
 #include "shell/ServerProtocol.h"
 #include "shell/UIConsole.h"
+#include "shell/UIServerImpl.h"
 
 namespace ZEV {
 namespace UI {
@@ -24,6 +25,7 @@ bool ServerConnection::open(uv_loop_t* loop, Server* owner, ServerTransport& net
     phase = Phase::Open;
     openHandles = 2;
     readEnded = false;
+    shutdownDone = false;
     return true;
 }
 
@@ -69,10 +71,12 @@ ServerConnection::WriteBuffer* ServerConnection::takeBuffer()
     return buffer;
 }
 
-void ServerConnection::flush()
+void ServerConnection::flush() { handToSocket(); }
+
+bool ServerConnection::handToSocket()
 {
     if (pending == nullptr)
-        return;
+        return true;
     WriteBuffer* buffer = pending;
     const uv_buf_t view = uv_buf_init(reinterpret_cast<char*>(buffer->data), static_cast<unsigned>(pendingLength));
     pending = nullptr;
@@ -80,9 +84,63 @@ void ServerConnection::flush()
     if (uv_write(&buffer->request, reinterpret_cast<uv_stream_t*>(&stream), &view, 1, onWritten) != 0) {
         releaseBuffer(buffer);
         consoleLine("Error writing ");
-        return;
+        return false;
     }
     ++buffersInFlight;
+    server->noteBuffersInFlight(buffersInFlight);
+    return true;
+}
+
+void ServerConnection::sendAnswer(FileAnswer&& next)
+{
+    if (phase != Phase::Open || answering)
+        return;
+    markClosed(); // the request is answered: nothing more is handed out
+    answer = std::move(next);
+    answering = true;
+    startTimer(kLingerTimeoutMs);
+    continueAnswer();
+}
+
+// Tops the window up to kAnswerBuffers; the last byte queued, the orderly
+// close follows.
+void ServerConnection::continueAnswer()
+{
+    if (!handToSocket()) {
+        closeHandles();
+        return;
+    }
+    while (answering && phase == Phase::Open && buffersInFlight < kAnswerBuffers) {
+        if (answer.finished()) {
+            endAnswer();
+            return;
+        }
+        WriteBuffer* buffer = takeBuffer();
+        if (buffer == nullptr)
+            return; // closed
+        const long n = answer.next(reinterpret_cast<char*>(buffer->data), kWriteBufferBytes);
+        if (n <= 0) {
+            // The file lost bytes since it was opened: the answer cannot be
+            // completed, so the peer must not take it for whole.
+            releaseBuffer(buffer);
+            consoleLine("Error reading a served file");
+            closeHandles();
+            return;
+        }
+        pending = buffer;
+        pendingLength = static_cast<std::size_t>(n);
+        if (!handToSocket()) {
+            closeHandles();
+            return;
+        }
+    }
+}
+
+void ServerConnection::endAnswer()
+{
+    answer = FileAnswer();
+    answering = false;
+    shutDown(); // the timer started with the answer keeps running
 }
 
 void ServerConnection::releaseBuffer(WriteBuffer* buffer)
@@ -99,24 +157,37 @@ void ServerConnection::releaseBuffer(WriteBuffer* buffer)
 void ServerConnection::onWritten(uv_write_t* request, int status)
 {
     auto* buffer = static_cast<WriteBuffer*>(request->data);
+    ServerConnection* owner = buffer->owner;
     if (status < 0 && status != UV_ECANCELED)
         consoleLine("Error writing ");
-    --buffer->owner->buffersInFlight;
+    --owner->buffersInFlight;
     releaseBuffer(buffer);
+    if (!owner->answering || owner->phase != Phase::Open)
+        return;
+    if (status < 0)
+        owner->closeHandles(); // the peer has gone: the rest of the file is not sent
+    else if (owner->buffersInFlight <= kAnswerBuffers / 2)
+        owner->continueAnswer();
 }
 
 void ServerConnection::close()
 {
-    if (phase != Phase::Open)
+    if (phase != Phase::Open || answering)
         return;
+    if (shutDown())
+        startTimer(kLingerTimeoutMs);
+}
+
+bool ServerConnection::shutDown()
+{
     flush();
     phase = Phase::ShuttingDown;
     markClosed();
     if (uv_shutdown(&shutdownRequest, reinterpret_cast<uv_stream_t*>(&stream), onShutdown) != 0) {
         closeHandles();
-        return;
+        return false;
     }
-    startTimer(kLingerTimeoutMs);
+    return true;
 }
 
 void ServerConnection::onShutdown(uv_shutdown_t* request, int status)
@@ -124,8 +195,18 @@ void ServerConnection::onShutdown(uv_shutdown_t* request, int status)
     // Everything queued went out; the handles close when the peer ends
     // (read end or error) or the linger timer runs out.
     auto* connection = static_cast<ServerConnection*>(request->data);
+    connection->shutdownDone = true;
     if (status != 0 || connection->readEnded)
         connection->closeHandles();
+}
+
+void ServerConnection::peerEnded()
+{
+    readEnded = true;
+    if (phase == Phase::Open)
+        close();
+    else if (phase == Phase::ShuttingDown && shutdownDone)
+        closeHandles();
 }
 
 void ServerConnection::closeHandles()
@@ -134,6 +215,8 @@ void ServerConnection::closeHandles()
         return;
     phase = Phase::Closing;
     markClosed();
+    answer = FileAnswer(); // closes the file
+    answering = false;
     if (pending != nullptr) {
         releaseBuffer(pending);
         pending = nullptr;
@@ -168,7 +251,9 @@ void ServerConnection::onTimer(uv_timer_t* timer)
 {
     auto* connection = static_cast<ServerConnection*>(timer->data);
     if (connection->phase == Phase::Open) {
-        if (connection->mode() == Mode::Request)
+        if (connection->answering)
+            connection->closeHandles(); // the answer was not taken in time
+        else if (connection->mode() == Mode::Request)
             connection->close(); // no request made it a plug-in or page in time
     } else
         connection->closeHandles();

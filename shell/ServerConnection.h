@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <uv.h>
 
+#include "shell/FileAnswer.h"
 #include "shell/ServerConnectionState.h"
 #include "shell/TPool.h"
 
@@ -19,7 +20,8 @@ class ServerTransport;
 // Closing is idempotent and always ends in both handles being closed, after
 // which the server takes the connection back: an orderly close() sends what
 // is queued, shuts the sending side down and waits (bounded) for the peer to
-// end; closeHandles() ends at once, cancelling pending writes.
+// end; closeHandles() ends at once, cancelling pending writes. A file answer
+// ends in the orderly close once its last byte is queued.
 class ServerConnection : public ServerConnectionState {
 public:
     static constexpr std::size_t kWriteBufferBytes = 1024;
@@ -31,6 +33,10 @@ public:
     // Write buffers a plug-in or page may hold unwritten (about 1 MiB)
     // before it counts as a peer that does not read and is dropped.
     static constexpr unsigned long kMaxBuffersInFlight = 1024;
+    // A file answer keeps at most this many write buffers queued (all from
+    // the pool), and queues more once half of them are written.
+    static constexpr unsigned long kAnswerBuffers = 64;
+    static_assert(kAnswerBuffers < kWriteBuffers, "a file answer is sent from the pool alone");
 
     // Built with the connection but left untouched until first used, so the
     // pages of a server's 32768 buffers are only mapped as they are needed.
@@ -60,11 +66,20 @@ public:
     // that would need more than kMaxBuffersInFlight buffers is closed.
     void write(const void* data, std::size_t length);
     void flush();
+    // Sends the answer through a window of kAnswerBuffers write buffers,
+    // refilled as the socket drains, then closes in order. The peer has
+    // kLingerTimeoutMs from now to take it all and end; what it sends
+    // meanwhile is dropped.
+    void sendAnswer(FileAnswer&& answer);
+    bool isAnswering() const { return answering; }
     bool hasPendingBytes() const { return pending != nullptr; }
+    // The orderly close; while a file answer is being sent, that answer ends
+    // in it anyway.
     void close();
     void closeHandles();
-    // The peer ended its side: an orderly close need not wait for it.
-    void peerEnded() { readEnded = true; }
+    // The peer ended its side: the orderly close starts (a file answer still
+    // goes out whole first) and need not wait for the peer.
+    void peerEnded();
     // Arms the timer: the request timeout while open, the linger timeout
     // while shutting down.
     void startTimer(uint64_t milliseconds);
@@ -83,6 +98,10 @@ private:
     static void onClosed(uv_handle_t* handle);
     static void releaseBuffer(WriteBuffer* buffer);
     WriteBuffer* takeBuffer();
+    bool handToSocket(); // flush() that tells whether the buffer was queued
+    bool shutDown();
+    void continueAnswer();
+    void endAnswer();
 
     uv_tcp_t stream;
     uv_timer_t timer;
@@ -93,10 +112,13 @@ private:
     Phase phase = Phase::Free;
     int openHandles = 0;
     bool readEnded = false;
+    bool shutdownDone = false; // everything queued has gone out
     WriteBuffer* pending = nullptr; // being filled, not yet handed to the socket
     std::size_t pendingLength = 0;
     unsigned long buffersInFlight = 0; // handed to the socket, not yet written
     unsigned long heapBuffers = 0;
+    FileAnswer answer;
+    bool answering = false;
 };
 
 } // namespace UI

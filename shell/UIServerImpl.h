@@ -44,6 +44,15 @@ public:
     std::string getSocketNameAndPort();
 
     Connection* getAvailableConnection() { return connections.acquire(); }
+
+    // The most write buffers one connection has had queued at once, since
+    // the server started (safe from any thread).
+    unsigned long mostBuffersInFlight() const { return peakBuffersInFlight.load(std::memory_order_relaxed); }
+    void noteBuffersInFlight(unsigned long count)
+    {
+        if (count > peakBuffersInFlight.load(std::memory_order_relaxed))
+            peakBuffersInFlight.store(count, std::memory_order_relaxed); // written on the loop thread only
+    }
     // Detaches a closed connection from every instance and returns it to the pool.
     void retireConnection(Connection* connection);
 
@@ -56,6 +65,7 @@ private:
 
     void write(ServerConnectionState& connection, const void* data, std::size_t length) override;
     void close(ServerConnectionState& connection) override;
+    void answer(ServerConnectionState& connection, FileAnswer answer) override;
     void retire(ServerConnectionState& connection) override;
 
     void refuse(); // accepts the pending connection and closes it at once
@@ -64,6 +74,7 @@ private:
 
     unsigned short port = 0;
     std::atomic<int> status{static_cast<int>(Status::Idle)};
+    std::atomic<unsigned long> peakBuffersInFlight{0};
     uv_tcp_t listener;
     uv_loop_t loop;
     TPool<Connection, kConnections> connections;
