@@ -53,6 +53,7 @@ public:
         connection.closing = true;
         connection.markClosed();
     }
+    void retire(ServerConnectionState&) override { check(false); } // the protocol never retires one
     void answer(ServerConnectionState& c, FileAnswer answer) override
     {
         // Taken in pieces as a socket would take it, every byte through write().

@@ -87,7 +87,7 @@ bool ServerConnection::handToSocket()
         return false;
     }
     ++buffersInFlight;
-    server->noteBuffersInFlight(buffersInFlight);
+    noteQueued();
     return true;
 }
 
@@ -96,51 +96,94 @@ void ServerConnection::sendAnswer(FileAnswer&& next)
     if (phase != Phase::Open || answering)
         return;
     markClosed(); // the request is answered: nothing more is handed out
+    flush();
+    if (!chunkData)
+        chunkData.reset(new (std::nothrow) char[kAnswerChunks * kAnswerChunkBytes]);
+    if (!chunkData) {
+        closeHandles();
+        return;
+    }
     answer = std::move(next);
     answering = true;
     startTimer(kLingerTimeoutMs);
     continueAnswer();
 }
 
-// Tops the window up to kAnswerBuffers; the last byte queued, the orderly
-// close follows.
+// Refills and queues every free chunk; once the last byte is queued, the
+// orderly close follows.
 void ServerConnection::continueAnswer()
 {
-    if (!handToSocket()) {
-        closeHandles();
-        return;
-    }
-    while (answering && phase == Phase::Open && buffersInFlight < kAnswerBuffers) {
+    for (int i = 0; i < kAnswerChunks && answering && phase == Phase::Open; ++i) {
+        AnswerChunk& chunk = chunks[i];
+        if (chunk.length != 0)
+            continue;
         if (answer.finished()) {
             endAnswer();
             return;
         }
-        WriteBuffer* buffer = takeBuffer();
-        if (buffer == nullptr)
-            return; // closed
-        const long n = answer.next(reinterpret_cast<char*>(buffer->data), kWriteBufferBytes);
+        char* data = chunkData.get() + i * kAnswerChunkBytes;
+        const long n = answer.next(data, kAnswerChunkBytes);
         if (n <= 0) {
             // The file lost bytes since it was opened: the answer cannot be
             // completed, so the peer must not take it for whole.
-            releaseBuffer(buffer);
             consoleLine("Error reading a served file");
             closeHandles();
             return;
         }
-        pending = buffer;
-        pendingLength = static_cast<std::size_t>(n);
-        if (!handToSocket()) {
+        chunk.owner = this;
+        chunk.request.data = &chunk;
+        chunk.length = static_cast<std::size_t>(n);
+        const uv_buf_t view = uv_buf_init(data, static_cast<unsigned>(n));
+        if (uv_write(&chunk.request, reinterpret_cast<uv_stream_t*>(&stream), &view, 1, onChunkWritten) != 0) {
+            chunk.length = 0;
+            consoleLine("Error writing ");
             closeHandles();
             return;
         }
+        noteQueued();
     }
+    if (answering && phase == Phase::Open && answer.finished())
+        endAnswer();
 }
 
 void ServerConnection::endAnswer()
 {
     answer = FileAnswer();
     answering = false;
-    shutDown(); // the timer started with the answer keeps running
+    shutDown(); // after the chunks still queued; the timer started with the answer keeps running
+}
+
+bool ServerConnection::chunkQueued() const
+{
+    for (const AnswerChunk& chunk : chunks)
+        if (chunk.length != 0)
+            return true;
+    return false;
+}
+
+void ServerConnection::noteQueued()
+{
+    std::size_t bytes = buffersInFlight * kWriteBufferBytes;
+    for (const AnswerChunk& chunk : chunks)
+        bytes += chunk.length;
+    server->noteBytesQueued(bytes);
+}
+
+void ServerConnection::onChunkWritten(uv_write_t* request, int status)
+{
+    auto* chunk = static_cast<AnswerChunk*>(request->data);
+    ServerConnection* owner = chunk->owner;
+    chunk->length = 0;
+    if (status < 0 && status != UV_ECANCELED)
+        consoleLine("Error writing ");
+    if (owner->answering && owner->phase == Phase::Open) {
+        if (status < 0)
+            owner->closeHandles(); // the peer has gone: the rest of the file is not sent
+        else
+            owner->continueAnswer();
+    } else if (!owner->chunkQueued()) {
+        owner->chunkData.reset();
+    }
 }
 
 void ServerConnection::releaseBuffer(WriteBuffer* buffer)
@@ -162,12 +205,6 @@ void ServerConnection::onWritten(uv_write_t* request, int status)
         consoleLine("Error writing ");
     --owner->buffersInFlight;
     releaseBuffer(buffer);
-    if (!owner->answering || owner->phase != Phase::Open)
-        return;
-    if (status < 0)
-        owner->closeHandles(); // the peer has gone: the rest of the file is not sent
-    else if (owner->buffersInFlight <= kAnswerBuffers / 2)
-        owner->continueAnswer();
 }
 
 void ServerConnection::close()
@@ -231,6 +268,7 @@ void ServerConnection::onClosed(uv_handle_t* handle)
     auto* connection = static_cast<ServerConnection*>(handle->data);
     if (--connection->openHandles == 0) {
         connection->phase = Phase::Free;
+        connection->chunkData.reset(); // every write has called back by now
         connection->transport->retire(*connection);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <uv.h>
 
 #include "shell/FileAnswer.h"
@@ -33,10 +34,10 @@ public:
     // Write buffers a plug-in or page may hold unwritten (about 1 MiB)
     // before it counts as a peer that does not read and is dropped.
     static constexpr unsigned long kMaxBuffersInFlight = 1024;
-    // A file answer keeps at most this many write buffers queued (all from
-    // the pool), and queues more once half of them are written.
-    static constexpr unsigned long kAnswerBuffers = 64;
-    static_assert(kAnswerBuffers < kWriteBuffers, "a file answer is sent from the pool alone");
+    // A file answer goes out in chunks of this size, at most kAnswerChunks
+    // queued at a time; each written chunk is refilled from the file.
+    static constexpr std::size_t kAnswerChunkBytes = 32 * 1024;
+    static constexpr int kAnswerChunks = 2;
 
     // Built with the connection but left untouched until first used, so the
     // pages of a server's 32768 buffers are only mapped as they are needed.
@@ -66,8 +67,8 @@ public:
     // that would need more than kMaxBuffersInFlight buffers is closed.
     void write(const void* data, std::size_t length);
     void flush();
-    // Sends the answer through a window of kAnswerBuffers write buffers,
-    // refilled as the socket drains, then closes in order. The peer has
+    // Sends the answer through kAnswerChunks chunks, refilled as the socket
+    // drains, then closes in order. The peer has
     // kLingerTimeoutMs from now to take it all and end; what it sends
     // meanwhile is dropped.
     void sendAnswer(FileAnswer&& answer);
@@ -92,7 +93,15 @@ public:
 private:
     enum class Phase { Free, Open, ShuttingDown, Closing };
 
+    // One piece of a file answer handed to the socket.
+    struct AnswerChunk {
+        uv_write_t request; // user data: this chunk
+        ServerConnection* owner = nullptr;
+        std::size_t length = 0; // queued, not yet written; 0 when free
+    };
+
     static void onWritten(uv_write_t* request, int status);
+    static void onChunkWritten(uv_write_t* request, int status);
     static void onShutdown(uv_shutdown_t* request, int status);
     static void onTimer(uv_timer_t* timer);
     static void onClosed(uv_handle_t* handle);
@@ -102,6 +111,9 @@ private:
     bool shutDown();
     void continueAnswer();
     void endAnswer();
+    bool chunkQueued() const;
+    // The bytes queued on the socket now, for the server's record.
+    void noteQueued();
 
     uv_tcp_t stream;
     uv_timer_t timer;
@@ -119,6 +131,8 @@ private:
     unsigned long heapBuffers = 0;
     FileAnswer answer;
     bool answering = false;
+    AnswerChunk chunks[kAnswerChunks];
+    std::unique_ptr<char[]> chunkData; // kAnswerChunks chunks, while any is in use
 };
 
 } // namespace UI

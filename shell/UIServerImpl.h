@@ -45,14 +45,15 @@ public:
 
     Connection* getAvailableConnection() { return connections.acquire(); }
 
-    // The most write buffers one connection has had queued at once, since
-    // the server started (safe from any thread).
-    unsigned long mostBuffersInFlight() const { return peakBuffersInFlight.load(std::memory_order_relaxed); }
-    void noteBuffersInFlight(unsigned long count)
+    // The most bytes one connection has had queued on its socket at once
+    // since the server started (safe from any thread).
+    std::size_t mostBytesQueued() const { return peakBytesQueued.load(std::memory_order_relaxed); }
+    void noteBytesQueued(std::size_t bytes)
     {
-        if (count > peakBuffersInFlight.load(std::memory_order_relaxed))
-            peakBuffersInFlight.store(count, std::memory_order_relaxed); // written on the loop thread only
+        if (bytes > peakBytesQueued.load(std::memory_order_relaxed))
+            peakBytesQueued.store(bytes, std::memory_order_relaxed); // stored on the loop thread only
     }
+
     // Detaches a closed connection from every instance and returns it to the pool.
     void retireConnection(Connection* connection);
 
@@ -74,7 +75,7 @@ private:
 
     unsigned short port = 0;
     std::atomic<int> status{static_cast<int>(Status::Idle)};
-    std::atomic<unsigned long> peakBuffersInFlight{0};
+    std::atomic<std::size_t> peakBytesQueued{0};
     uv_tcp_t listener;
     uv_loop_t loop;
     TPool<Connection, kConnections> connections;
