@@ -103,6 +103,9 @@ void ServerConnection::sendAnswer(FileAnswer&& next)
         closeHandles();
         return;
     }
+    int sendBuffer = kAnswerSendBufferBytes;
+    if (uv_send_buffer_size(reinterpret_cast<uv_handle_t*>(&stream), &sendBuffer) != 0)
+        consoleLine("Error sizing a send buffer");
     answer = std::move(next);
     answering = true;
     startTimer(kLingerTimeoutMs);

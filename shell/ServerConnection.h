@@ -38,6 +38,9 @@ public:
     // queued at a time; each written chunk is refilled from the file.
     static constexpr std::size_t kAnswerChunkBytes = 32 * 1024;
     static constexpr int kAnswerChunks = 2;
+    // The system's send buffer of a socket that carries a file answer: left
+    // to grow by itself, it would hold megabytes for each peer that does not read.
+    static constexpr int kAnswerSendBufferBytes = 256 * 1024;
 
     // Built with the connection but left untouched until first used, so the
     // pages of a server's 32768 buffers are only mapped as they are needed.

@@ -141,12 +141,13 @@ TEST_F(FileStreaming, PeersThatDoNotReadHoldABoundedWindowAndStarveNoOne)
     ASSERT_LT(Clock::now() - start, 2500ms) << "the stalled answers may have timed out already";
 
     // The answers' time runs out (3 s from the request): the server ends
-    // them, having sent only part of the file.
+    // them, having sent only what the systems' buffers held, which the
+    // server keeps small for file answers.
     std::this_thread::sleep_until(start + 3500ms);
     for (int i = 0; i < 3; ++i) {
         TcpPeer& peer = *stalled[static_cast<std::size_t>(i)];
         EXPECT_TRUE(peer.waitClosed(5000ms));
-        EXPECT_LT(peer.bytesReceived(), big.size());
+        EXPECT_LT(peer.bytesReceived(), 2 * kMiB);
     }
     EXPECT_LT(timeSmallRequest(), 1000ms);
 }
