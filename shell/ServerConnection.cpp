@@ -71,12 +71,10 @@ ServerConnection::WriteBuffer* ServerConnection::takeBuffer()
     return buffer;
 }
 
-void ServerConnection::flush() { handToSocket(); }
-
-bool ServerConnection::handToSocket()
+void ServerConnection::flush()
 {
     if (pending == nullptr)
-        return true;
+        return;
     WriteBuffer* buffer = pending;
     const uv_buf_t view = uv_buf_init(reinterpret_cast<char*>(buffer->data), static_cast<unsigned>(pendingLength));
     pending = nullptr;
@@ -84,11 +82,10 @@ bool ServerConnection::handToSocket()
     if (uv_write(&buffer->request, reinterpret_cast<uv_stream_t*>(&stream), &view, 1, onWritten) != 0) {
         releaseBuffer(buffer);
         consoleLine("Error writing ");
-        return false;
+        return;
     }
     ++buffersInFlight;
     noteQueued();
-    return true;
 }
 
 void ServerConnection::sendAnswer(FileAnswer&& next)

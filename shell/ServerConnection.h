@@ -75,7 +75,6 @@ public:
     // kLingerTimeoutMs from now to take it all and end; what it sends
     // meanwhile is dropped.
     void sendAnswer(FileAnswer&& answer);
-    bool isAnswering() const { return answering; }
     bool hasPendingBytes() const { return pending != nullptr; }
     // The orderly close; while a file answer is being sent, that answer ends
     // in it anyway.
@@ -110,7 +109,6 @@ private:
     static void onClosed(uv_handle_t* handle);
     static void releaseBuffer(WriteBuffer* buffer);
     WriteBuffer* takeBuffer();
-    bool handToSocket(); // flush() that tells whether the buffer was queued
     bool shutDown();
     void continueAnswer();
     void endAnswer();
