@@ -53,8 +53,21 @@ public:
         connection.closing = true;
         connection.markClosed();
     }
-    // The socket layer retires connections; the protocol never does.
-    void retire(ServerConnectionState&) override { check(false); }
+    void retire(ServerConnectionState&) override { check(false); } // the protocol never retires one
+    void answer(ServerConnectionState& c, FileAnswer answer) override
+    {
+        // Taken in pieces as a socket would take it, every byte through write().
+        const std::size_t size = answer.size();
+        std::size_t taken = 0;
+        char piece[1024];
+        long n;
+        while ((n = answer.next(piece, sizeof piece)) > 0) {
+            write(c, piece, static_cast<std::size_t>(n));
+            taken += static_cast<std::size_t>(n);
+        }
+        check(n == 0 && answer.finished() && taken == size);
+        close(c);
+    }
     std::size_t written = 0;
 };
 
@@ -62,7 +75,7 @@ public:
 std::string canned(unsigned which)
 {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(kPort) + "\r\n";
-    switch (which % 10) {
+    switch (which % 11) {
     case 0: return "GET /register/cpp?ui=1&idx=65535 HTTP/1.1\r\nConnectionType: CPP Protocol\r\n\r\n";
     case 1: return "GET /register/cpp?ui=3&idx=0 HTTP/1.1\r\nConnectionType: CPP Protocol\r\n\r\n";
     case 2:
@@ -75,6 +88,7 @@ std::string canned(unsigned which)
     case 7: return std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 14); // replay
     case 8: // a masked binary frame with key 12 of control instance 0
         return std::string("\x82\x8E\x00\x00\x00\x00\x01\x00\x00\x00\x0C\x00\x00\x00\x00\x00\x00\x00\x3E\x40", 20);
+    case 9: return "GET /main.js HTTP/1.1\r\n" + host + "\r\n";
     default: return std::string("\x88\x80\x00\x00\x00\x00", 6); // close frame
     }
 }
@@ -96,6 +110,7 @@ void feed(Connection& c, ServerProtocol& protocol, const char* data, std::size_t
 
 void removeUiFolder()
 {
+    std::remove((uiFolder + "/main.js").c_str());
     for (const char* folder : {"/converter", "/controller"}) {
         std::remove((uiFolder + folder + "/index.html").c_str());
         rmdir((uiFolder + folder).c_str());
@@ -121,6 +136,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::fputs("<html>idx:'XXXX' version:'VVVVVVVV' server:'SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS'</html>", page);
         std::fclose(page);
     }
+    FILE* script = std::fopen((uiFolder + "/main.js").c_str(), "wb");
+    for (int i = 0; i < 300; ++i) // a few write buffers long
+        std::fputs("console.log('a line of the served script');\n", script);
+    std::fclose(script);
     std::atexit(removeUiFolder);
     return 0;
 }
@@ -139,10 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t op = data[at++];
         Connection& c = *connections[op % kConnections];
         const unsigned action = op / kConnections;
-        if (action < 10) {
+        if (action < 11) {
             const std::string piece = canned(action);
             feed(c, protocol, piece.data(), piece.size());
-        } else if (action == 10) {
+        } else if (action == 11) {
             // The connection goes: detached, then reused as a fresh one.
             c.live = false;
             protocol.connectionClosed(c);

@@ -22,7 +22,7 @@ declare -A sources=(
   [ui_server_connection]="shell/ServerConnectionState.cpp shell/ServerProtocol.cpp shell/StateManager.cpp
     shell/FrameParser.cpp shell/WebSocketHandshake.cpp shell/UIRegistration.cpp shell/HttpRequest.cpp
     shell/PathParser.cpp shell/ResourceManager.cpp shell/PagePlaceholders.cpp shell/SuiteVersion.cpp
-    shell/UIConsole.cpp"
+    shell/UIConsole.cpp shell/FileAnswer.cpp"
 )
 declare -A libraries=(
   [ui_server_connection]="-lh2o"

@@ -18,12 +18,35 @@ public:
         bool empty() const { return size == 0; }
     };
 
+    // A file opened for reading, with the size it had when opened; closed
+    // with the object.
+    class OpenFile {
+    public:
+        OpenFile() = default;
+        OpenFile(int descriptor, std::size_t bytes) : fd(descriptor), length(bytes) {}
+        ~OpenFile();
+        OpenFile(OpenFile&& other) noexcept;
+        OpenFile& operator=(OpenFile&& other) noexcept;
+        OpenFile(const OpenFile&) = delete;
+        OpenFile& operator=(const OpenFile&) = delete;
+
+        bool empty() const { return length == 0; }
+        std::size_t size() const { return length; }
+        // Exactly n bytes from offset; false when the file no longer holds them.
+        bool readAt(char* into, std::size_t n, std::size_t offset) const;
+
+    private:
+        int fd = -1;
+        std::size_t length = 0;
+    };
+
     // An empty folder, or one given by a relative path, serves nothing.
     explicit ResourceManager(std::string folder);
 
-    // The file folder + name (name begins with "/"); empty when it is
-    // missing, not a regular file, outside the folder, empty, too large or
-    // unreadable.
+    // The file folder + name (name begins with "/"), opened; empty when it
+    // is missing, not a regular file, outside the folder, empty or too large.
+    OpenFile open(const std::string& name) const;
+    // The same file read whole; also empty when it is unreadable.
     Resource load(const std::string& name) const;
 
     const std::string& folder() const { return root; }

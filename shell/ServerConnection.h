@@ -1,8 +1,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <uv.h>
 
+#include "shell/FileAnswer.h"
 #include "shell/ServerConnectionState.h"
 #include "shell/TPool.h"
 
@@ -19,7 +21,8 @@ class ServerTransport;
 // Closing is idempotent and always ends in both handles being closed, after
 // which the server takes the connection back: an orderly close() sends what
 // is queued, shuts the sending side down and waits (bounded) for the peer to
-// end; closeHandles() ends at once, cancelling pending writes.
+// end; closeHandles() ends at once, cancelling pending writes. A file answer
+// ends in the orderly close once its last byte is queued.
 class ServerConnection : public ServerConnectionState {
 public:
     static constexpr std::size_t kWriteBufferBytes = 1024;
@@ -31,6 +34,13 @@ public:
     // Write buffers a plug-in or page may hold unwritten (about 1 MiB)
     // before it counts as a peer that does not read and is dropped.
     static constexpr unsigned long kMaxBuffersInFlight = 1024;
+    // A file answer goes out in chunks of this size, at most kAnswerChunks
+    // queued at a time; each written chunk is refilled from the file.
+    static constexpr std::size_t kAnswerChunkBytes = 32 * 1024;
+    static constexpr int kAnswerChunks = 2;
+    // The system's send buffer of a socket that carries a file answer: left
+    // to grow by itself, it would hold megabytes for each peer that does not read.
+    static constexpr int kAnswerSendBufferBytes = 256 * 1024;
 
     // Built with the connection but left untouched until first used, so the
     // pages of a server's 32768 buffers are only mapped as they are needed.
@@ -60,11 +70,19 @@ public:
     // that would need more than kMaxBuffersInFlight buffers is closed.
     void write(const void* data, std::size_t length);
     void flush();
+    // Sends the answer through kAnswerChunks chunks, refilled as the socket
+    // drains, then closes in order. The peer has
+    // kLingerTimeoutMs from now to take it all and end; what it sends
+    // meanwhile is dropped.
+    void sendAnswer(FileAnswer&& answer);
     bool hasPendingBytes() const { return pending != nullptr; }
+    // The orderly close; while a file answer is being sent, that answer ends
+    // in it anyway.
     void close();
     void closeHandles();
-    // The peer ended its side: an orderly close need not wait for it.
-    void peerEnded() { readEnded = true; }
+    // The peer ended its side: the orderly close starts (a file answer still
+    // goes out whole first) and need not wait for the peer.
+    void peerEnded();
     // Arms the timer: the request timeout while open, the linger timeout
     // while shutting down.
     void startTimer(uint64_t milliseconds);
@@ -77,12 +95,26 @@ public:
 private:
     enum class Phase { Free, Open, ShuttingDown, Closing };
 
+    // One piece of a file answer handed to the socket.
+    struct AnswerChunk {
+        uv_write_t request; // user data: this chunk
+        ServerConnection* owner = nullptr;
+        std::size_t length = 0; // queued, not yet written; 0 when free
+    };
+
     static void onWritten(uv_write_t* request, int status);
+    static void onChunkWritten(uv_write_t* request, int status);
     static void onShutdown(uv_shutdown_t* request, int status);
     static void onTimer(uv_timer_t* timer);
     static void onClosed(uv_handle_t* handle);
     static void releaseBuffer(WriteBuffer* buffer);
     WriteBuffer* takeBuffer();
+    bool shutDown();
+    void continueAnswer();
+    void endAnswer();
+    bool chunkQueued() const;
+    // The bytes queued on the socket now, for the server's record.
+    void noteQueued();
 
     uv_tcp_t stream;
     uv_timer_t timer;
@@ -93,10 +125,15 @@ private:
     Phase phase = Phase::Free;
     int openHandles = 0;
     bool readEnded = false;
+    bool shutdownDone = false; // everything queued has gone out
     WriteBuffer* pending = nullptr; // being filled, not yet handed to the socket
     std::size_t pendingLength = 0;
     unsigned long buffersInFlight = 0; // handed to the socket, not yet written
     unsigned long heapBuffers = 0;
+    FileAnswer answer;
+    bool answering = false;
+    AnswerChunk chunks[kAnswerChunks];
+    std::unique_ptr<char[]> chunkData; // kAnswerChunks chunks, while any is in use
 };
 
 } // namespace UI

@@ -288,17 +288,25 @@ void ServerProtocol::requestHTTPResource(const std::string& target, ServerConnec
     const bool html = std::strcmp(type, kContentHTML) == 0;
 
     std::string name = target;
-    const std::size_t page = target.find(".html");
-    if (html && page != std::string::npos)
-        name = target.substr(0, page + 5);
+    const std::size_t pageEnd = target.find(".html");
+    if (html && pageEnd != std::string::npos)
+        name = target.substr(0, pageEnd + 5);
 
-    ResourceManager::Resource resource = files.load(name);
-    if (resource.empty()) {
+    // A page is read whole to fill its placeholders; any other file is read
+    // from disk only as the peer takes it.
+    ResourceManager::Resource page;
+    ResourceManager::OpenFile file;
+    if (html)
+        page = files.load(name);
+    else
+        file = files.open(name);
+    const std::size_t size = html ? page.size : file.size();
+    if (size == 0) {
         consoleLine("Resource Not Found");
         transport.close(connection);
         return;
     }
-    if (html && !editHTMLResponse(resource.data.get(), resource.size, parsed)) {
+    if (html && !editHTMLResponse(page.data.get(), page.size, parsed)) {
         transport.close(connection);
         return;
     }
@@ -307,11 +315,13 @@ void ServerProtocol::requestHTTPResource(const std::string& target, ServerConnec
     // No other site may frame these pages; and the connection ends after the file.
     header += "; charset=UTF-8\r\nAccept-Ranges: bytes\r\nX-Frame-Options: DENY\r\n"
               "Content-Security-Policy: frame-ancestors 'none'\r\nConnection: close\r\nContent-Length: ";
-    header += std::to_string(resource.size);
+    header += std::to_string(size);
     header += "\r\n\r\n";
-    writeText(connection, header);
-    transport.write(connection, resource.data.get(), resource.size);
-    transport.close(connection); // one file per connection
+    // One file per connection: the answer closes it.
+    if (html)
+        transport.answer(connection, FileAnswer(std::move(header), std::move(page)));
+    else
+        transport.answer(connection, FileAnswer(std::move(header), std::move(file)));
 }
 
 bool ServerProtocol::editHTMLResponse(char* page, std::size_t size, const PathParser& target)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "shell/FileAnswer.h"
 #include "shell/ResourceManager.h"
 #include "shell/ServerConnectionState.h"
 #include "shell/StateManager.h"
@@ -21,6 +22,9 @@ public:
     virtual void write(ServerConnectionState& connection, const void* data, std::size_t length) = 0;
     // Orderly close: bytes already queued still go out, nothing else follows.
     virtual void close(ServerConnectionState& connection) = 0;
+    // Sends the answer as the peer takes it, then closes in order; nothing
+    // the peer sends meanwhile is handed out.
+    virtual void answer(ServerConnectionState& connection, FileAnswer answer) = 0;
     // Its handles have closed: the connection goes back to the pool.
     virtual void retire(ServerConnectionState& connection) = 0;
 };

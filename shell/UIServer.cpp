@@ -211,7 +211,7 @@ void Server::onAlloc(uv_handle_t* handle, size_t, uv_buf_t* buffer)
     auto* connection = static_cast<Connection*>(handle->data);
     std::size_t room = 0;
     char* space = connection->readSpace(room);
-    if (!connection->isOpen()) {
+    if (!connection->isOpen() || room == 0) { // closing, or answered and sending the file
         space = connection->owner()->discard;
         room = sizeof connection->owner()->discard;
     }
@@ -224,11 +224,9 @@ void Server::onRead(uv_stream_t* stream, ssize_t count, const uv_buf_t*)
     if (count == 0)
         return;
     if (count < 0) {
-        // End of stream: what is queued still goes out. An error, or the end
-        // heard while already shutting down: close at once.
-        if (count == UV_EOF && connection->isOpen()) {
+        // End of stream: what is queued still goes out. An error: close at once.
+        if (count == UV_EOF && (connection->isOpen() || connection->isShuttingDown())) {
             connection->peerEnded();
-            connection->close();
         } else {
             connection->closeHandles();
         }
@@ -238,7 +236,8 @@ void Server::onRead(uv_stream_t* stream, ssize_t count, const uv_buf_t*)
         return; // bytes after our close are dropped
     Server* server = connection->owner();
     connection->received(static_cast<std::size_t>(count), server->protocol);
-    if (connection->isOpen() && connection->mode() != Connection::Mode::Request)
+    const Connection::Mode mode = connection->mode();
+    if (connection->isOpen() && (mode == Connection::Mode::Plugin || mode == Connection::Mode::Page))
         connection->stopTimer();
 }
 
@@ -248,6 +247,11 @@ void Server::write(ServerConnectionState& connection, const void* data, std::siz
 }
 
 void Server::close(ServerConnectionState& connection) { static_cast<Connection&>(connection).close(); }
+
+void Server::answer(ServerConnectionState& connection, FileAnswer fileAnswer)
+{
+    static_cast<Connection&>(connection).sendAnswer(std::move(fileAnswer));
+}
 
 void Server::retire(ServerConnectionState& connection) { retireConnection(&static_cast<Connection&>(connection)); }
 

@@ -44,6 +44,16 @@ public:
     std::string getSocketNameAndPort();
 
     Connection* getAvailableConnection() { return connections.acquire(); }
+
+    // The most bytes one connection has had queued on its socket at once
+    // since the server started (safe from any thread).
+    std::size_t mostBytesQueued() const { return peakBytesQueued.load(std::memory_order_relaxed); }
+    void noteBytesQueued(std::size_t bytes)
+    {
+        if (bytes > peakBytesQueued.load(std::memory_order_relaxed))
+            peakBytesQueued.store(bytes, std::memory_order_relaxed); // stored on the loop thread only
+    }
+
     // Detaches a closed connection from every instance and returns it to the pool.
     void retireConnection(Connection* connection);
 
@@ -56,6 +66,7 @@ private:
 
     void write(ServerConnectionState& connection, const void* data, std::size_t length) override;
     void close(ServerConnectionState& connection) override;
+    void answer(ServerConnectionState& connection, FileAnswer answer) override;
     void retire(ServerConnectionState& connection) override;
 
     void refuse(); // accepts the pending connection and closes it at once
@@ -64,6 +75,7 @@ private:
 
     unsigned short port = 0;
     std::atomic<int> status{static_cast<int>(Status::Idle)};
+    std::atomic<std::size_t> peakBytesQueued{0};
     uv_tcp_t listener;
     uv_loop_t loop;
     TPool<Connection, kConnections> connections;
