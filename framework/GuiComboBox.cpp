@@ -27,8 +27,13 @@ void ComboBox::ComboInternal::showPopup()
                        .withMinimumWidth(getWidth())
                        .withMaximumNumColumns(1)
                        .withStandardItemHeight(getHeight());
+    // The callback gets null when the combo is gone by the time the menu closes.
     menu.showMenuAsync(options, juce::ModalCallbackFunction::forComponent(
-                                    +[](int result, ComboInternal* self) { self->menuClosed(result); }, this));
+                                    +[](int result, ComboInternal* self) {
+                                        if (self != nullptr)
+                                            self->menuClosed(result);
+                                    },
+                                    this));
 }
 
 void ComboBox::ComboInternal::menuClosed(int result)

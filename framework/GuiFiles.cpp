@@ -100,7 +100,7 @@ void FileLoader::mouseDown(const juce::MouseEvent& e)
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&fileLabel),
                        juce::ModalCallbackFunction::forComponent(
                            +[](int result, FileLoader* self) {
-                               if (result == 1)
+                               if (self != nullptr && result == 1)
                                    self->loadedFile.revealToUser();
                            },
                            this));
