@@ -1,12 +1,14 @@
 # Every folder under tests/ is one test area. Its area.cmake declares it with
-#   zev_test_area(LAYER <engine|shell|plugin> LINK <static|shared> [CHECKS asan tsan])
+#   zev_test_area(LAYER <engine|shell|plugin> LINK <static|shared> [CHECKS asan tsan] [XVFB])
 # and may then add sources and libraries to ${ZEV_TEST_TARGET}. The area's
 # *.cpp form one GoogleTest executable, test_<folder>, labelled
 # "<layer>-<folder>" plus one label per sanitizer check ("check-asan",
 # "check-tsan"), which the sanitizer builds select. LINK static links the
 # library's objects (internals testable); LINK shared links libCorehall.so
 # through its public headers only, as a plug-in does. An area without *.cpp
-# adds its own tests in area.cmake.
+# adds its own tests in area.cmake. XVFB: the program draws on a display, so
+# CTest runs it whole as one test under xvfb-run (one virtual display per
+# program rather than one per test case).
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -24,7 +26,7 @@ target_include_directories(zev_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(zev_test_support PRIVATE zev_own_flags)
 
 macro(zev_test_area)
-  cmake_parse_arguments(ZEV_AREA "" "LAYER;LINK" "CHECKS" ${ARGN})
+  cmake_parse_arguments(ZEV_AREA "XVFB" "LAYER;LINK" "CHECKS" ${ARGN})
   if(NOT ZEV_AREA_LAYER MATCHES "^(engine|shell|plugin)$" OR NOT ZEV_AREA_LINK MATCHES "^(static|shared)$")
     message(FATAL_ERROR "tests/${_area}/area.cmake: zev_test_area needs LAYER engine|shell|plugin and LINK static|shared")
   endif()
@@ -40,6 +42,7 @@ macro(zev_test_area)
       add_dependencies(tests_check-${_check} ${ZEV_TEST_TARGET})
     endforeach()
   endif()
+  set(ZEV_TEST_XVFB ${ZEV_AREA_XVFB})
   set(ZEV_TEST_LABELS ${ZEV_AREA_LAYER}-${_area})
   foreach(_check IN LISTS ZEV_AREA_CHECKS)
     list(APPEND ZEV_TEST_LABELS check-${_check})
@@ -58,6 +61,7 @@ foreach(_dir IN LISTS _zev_test_dirs)
   file(GLOB _srcs CONFIGURE_DEPENDS ${_dir}/*.cpp)
   set(ZEV_TEST_TARGET "")
   set(ZEV_TEST_LABELS "")
+  set(ZEV_TEST_XVFB FALSE)
   if(_srcs)
     set(ZEV_TEST_TARGET test_${_area})
     add_executable(${ZEV_TEST_TARGET} ${_srcs})
@@ -73,7 +77,11 @@ foreach(_dir IN LISTS _zev_test_dirs)
   if(NOT ZEV_TEST_LABELS)
     message(FATAL_ERROR "tests/${_area}/area.cmake must call zev_test_area")
   endif()
-  if(ZEV_TEST_TARGET)
+  if(ZEV_TEST_TARGET AND ZEV_TEST_XVFB)
+    add_test(NAME ${ZEV_TEST_TARGET}
+      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${ZEV_TEST_TARGET}>)
+    set_tests_properties(${ZEV_TEST_TARGET} PROPERTIES LABELS "${ZEV_TEST_LABELS}")
+  elseif(ZEV_TEST_TARGET)
     gtest_discover_tests(${ZEV_TEST_TARGET}
       DISCOVERY_MODE PRE_TEST
       TEST_LIST ${ZEV_TEST_TARGET}_TESTS)

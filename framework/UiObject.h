@@ -1,0 +1,22 @@
+#pragma once
+#include "AudioParameter.h"
+#include "ParamSettings.h"
+
+namespace ZEV {
+
+// A widget that shows one host parameter. It configures itself from the
+// parameter's settings and never owns the parameter.
+class UiObject {
+public:
+    virtual ~UiObject() = default;
+    virtual void applySettings(const ParamSettings& settings) = 0;
+    virtual double getNormalisedValue() = 0;
+    // Binds to the parameter (null unbinds) and applies its settings.
+    virtual void bindAndApplySettings(AudioParameter* parameter) = 0;
+    // Shows the bound parameter's value without notifying anyone.
+    virtual void updateUiFromParameter() = 0;
+    // The bound parameter's index in its processor, or -1.
+    virtual int getBoundParameterIndex() const = 0;
+};
+
+} // namespace ZEV
