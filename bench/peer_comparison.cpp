@@ -4,8 +4,9 @@
 //   dry source     one third-order source vs libspatialaudio's
 //                  CAmbisonicEncoderDist (order 3) on the same blocks
 //   live source    the same with Doppler, directivity and moving gains
-//   session        8 x 7 sources in one room through the factories, the
-//                  room model updated every 30 ms of audio: mean and 99th
+//   session        8 x 7 sources in one room, every plug-in calling the
+//                  room model's update each block as the plug-ins do, its
+//                  30 ms clock following the audio: mean and 99th
 //                  percentile block as a share of the 10.67 ms budget
 //   binaural       the third-order renderer vs a direct-form convolution
 //                  with the same taps (8-wide, four independent chains)
@@ -29,6 +30,7 @@
 #include "engine/core/Zv_AmbisonicImpulseResponse.h"
 #include "engine/core/Zv_CpuFeatures.h"
 #include "engine/spatial/ZEV_Core.h"
+#include "engine/spatial/Zv_PhysicsImpl.h"
 
 namespace {
 
@@ -180,10 +182,12 @@ void session(benchmark::State& state)
 {
     int const reflectionOrder = int(state.range(0));
     constexpr int kInstances = 8, kPerInstance = 7;
-    ZEV::CoreError err {};
-    auto physics = ZEV::CreatePhysicsUPtr(err, 1.0f);
-    if (!physics)
-        std::abort();
+    // The room model's clock runs with the audio, as it does in real time.
+    double audioTime = 0.0;
+    auto physics = std::make_unique<ZEV::PhysicsImpl>(1.0f, [&audioTime] {
+        return ZEV::RoomManager::TimePoint(
+            std::chrono::duration_cast<ZEV::RoomManager::TimePoint::duration>(std::chrono::duration<double>(audioTime)));
+    });
     physics->addRoom(1);
     ZEV::RoomProperties p;
     p.hfCutLevel = 0.7f;
@@ -207,13 +211,9 @@ void session(benchmark::State& state)
     }
     std::vector<std::vector<float>> mixes(kInstances, std::vector<float>(kFrames * 16, 0.0f));
 
-    double audioTime = 0.0, nextRound = 0.0;
     auto block = [&] {
-        if (audioTime >= nextRound) {
-            physics->update();
-            nextRound += 0.030;
-        }
         for (int i = 0; i < kInstances; ++i) {
+            physics->update();
             float* mix = mixes[std::size_t(i)].data();
             std::fill(mix, mix + kFrames * 16, 0.0f);
             for (int k = 0; k < kPerInstance; ++k) {
