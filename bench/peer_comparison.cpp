@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -178,6 +179,29 @@ BENCHMARK(BM_LiveSourceVsLibspatialaudio)->Iterations(1)->Unit(benchmark::kMilli
 
 // ---- a session: 8 plug-ins of 7 sources in one room -------------------------
 
+// The thread's own processor time: unlike the wall clock it leaves out the
+// time other programs on a shared machine hold the core.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+struct BlockStats {
+    double mean, p99;
+};
+
+BlockStats blockStats(std::vector<double> times)
+{
+    double mean = 0.0;
+    for (double t : times)
+        mean += t;
+    mean /= double(times.size());
+    std::sort(times.begin(), times.end());
+    return { mean, times[std::size_t(double(times.size() - 1) * 0.99)] };
+}
+
 void session(benchmark::State& state)
 {
     int const reflectionOrder = int(state.range(0));
@@ -227,25 +251,24 @@ void session(benchmark::State& state)
         block();
 
     int const blocks = 900;
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     times.reserve(blocks);
+    cpuTimes.reserve(blocks);
     for (auto _ : state) {
         for (int b = 0; b < blocks; ++b) {
+            double const cpuStart = threadCpuSeconds();
             auto const start = Clock::now();
             block();
             times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            cpuTimes.push_back(threadCpuSeconds() - cpuStart);
         }
     }
-    double mean = 0.0;
-    for (double t : times)
-        mean += t;
-    mean /= double(times.size());
-    std::sort(times.begin(), times.end());
-    double const p99 = times[std::size_t(double(times.size() - 1) * 0.99)];
-    state.counters["mean_core_share"] = mean / kBudgetSeconds;
-    state.counters["p99_core_share"] = p99 / kBudgetSeconds;
-    state.counters["p99_over_mean"] = p99 / mean;
-    state.counters["sources_per_core"] = double(kInstances * kPerInstance) * kBudgetSeconds / mean;
+    BlockStats const wall = blockStats(times), cpu = blockStats(cpuTimes);
+    state.counters["mean_core_share"] = wall.mean / kBudgetSeconds;
+    state.counters["p99_core_share"] = wall.p99 / kBudgetSeconds;
+    state.counters["p99_over_mean"] = wall.p99 / wall.mean;
+    state.counters["cpu_p99_over_mean"] = cpu.p99 / cpu.mean;
+    state.counters["sources_per_core"] = double(kInstances * kPerInstance) * kBudgetSeconds / wall.mean;
     for (auto& s : sources)
         physics->removeSpatialiser(*s);
 }
