@@ -4,8 +4,9 @@
 //   dry source     one third-order source vs libspatialaudio's
 //                  CAmbisonicEncoderDist (order 3) on the same blocks
 //   live source    the same with Doppler, directivity and moving gains
-//   session        8 x 7 sources in one room through the factories, the
-//                  room model updated every 30 ms of audio: mean and 99th
+//   session        8 x 7 sources in one room, every plug-in calling the
+//                  room model's update each block as the plug-ins do, its
+//                  30 ms clock following the audio: mean and 99th
 //                  percentile block as a share of the 10.67 ms budget
 //   binaural       the third-order renderer vs a direct-form convolution
 //                  with the same taps (8-wide, four independent chains)
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "engine/core/Zv_AmbisonicImpulseResponse.h"
 #include "engine/core/Zv_CpuFeatures.h"
 #include "engine/spatial/ZEV_Core.h"
+#include "engine/spatial/Zv_PhysicsImpl.h"
 
 namespace {
 
@@ -176,14 +179,39 @@ BENCHMARK(BM_LiveSourceVsLibspatialaudio)->Iterations(1)->Unit(benchmark::kMilli
 
 // ---- a session: 8 plug-ins of 7 sources in one room -------------------------
 
+// The thread's own processor time: unlike the wall clock it leaves out the
+// time other programs on a shared machine hold the core.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+struct BlockStats {
+    double mean, p99;
+};
+
+BlockStats blockStats(std::vector<double> times)
+{
+    double mean = 0.0;
+    for (double t : times)
+        mean += t;
+    mean /= double(times.size());
+    std::sort(times.begin(), times.end());
+    return { mean, times[std::size_t(double(times.size() - 1) * 0.99)] };
+}
+
 void session(benchmark::State& state)
 {
     int const reflectionOrder = int(state.range(0));
     constexpr int kInstances = 8, kPerInstance = 7;
-    ZEV::CoreError err {};
-    auto physics = ZEV::CreatePhysicsUPtr(err, 1.0f);
-    if (!physics)
-        std::abort();
+    // The room model's clock runs with the audio, as it does in real time.
+    double audioTime = 0.0;
+    auto physics = std::make_unique<ZEV::PhysicsImpl>(1.0f, [&audioTime] {
+        return ZEV::RoomManager::TimePoint(
+            std::chrono::duration_cast<ZEV::RoomManager::TimePoint::duration>(std::chrono::duration<double>(audioTime)));
+    });
     physics->addRoom(1);
     ZEV::RoomProperties p;
     p.hfCutLevel = 0.7f;
@@ -207,13 +235,9 @@ void session(benchmark::State& state)
     }
     std::vector<std::vector<float>> mixes(kInstances, std::vector<float>(kFrames * 16, 0.0f));
 
-    double audioTime = 0.0, nextRound = 0.0;
     auto block = [&] {
-        if (audioTime >= nextRound) {
-            physics->update();
-            nextRound += 0.030;
-        }
         for (int i = 0; i < kInstances; ++i) {
+            physics->update();
             float* mix = mixes[std::size_t(i)].data();
             std::fill(mix, mix + kFrames * 16, 0.0f);
             for (int k = 0; k < kPerInstance; ++k) {
@@ -227,25 +251,24 @@ void session(benchmark::State& state)
         block();
 
     int const blocks = 900;
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     times.reserve(blocks);
+    cpuTimes.reserve(blocks);
     for (auto _ : state) {
         for (int b = 0; b < blocks; ++b) {
+            double const cpuStart = threadCpuSeconds();
             auto const start = Clock::now();
             block();
             times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            cpuTimes.push_back(threadCpuSeconds() - cpuStart);
         }
     }
-    double mean = 0.0;
-    for (double t : times)
-        mean += t;
-    mean /= double(times.size());
-    std::sort(times.begin(), times.end());
-    double const p99 = times[std::size_t(double(times.size() - 1) * 0.99)];
-    state.counters["mean_core_share"] = mean / kBudgetSeconds;
-    state.counters["p99_core_share"] = p99 / kBudgetSeconds;
-    state.counters["p99_over_mean"] = p99 / mean;
-    state.counters["sources_per_core"] = double(kInstances * kPerInstance) * kBudgetSeconds / mean;
+    BlockStats const wall = blockStats(times), cpu = blockStats(cpuTimes);
+    state.counters["mean_core_share"] = wall.mean / kBudgetSeconds;
+    state.counters["p99_core_share"] = wall.p99 / kBudgetSeconds;
+    state.counters["p99_over_mean"] = wall.p99 / wall.mean;
+    state.counters["cpu_p99_over_mean"] = cpu.p99 / cpu.mean;
+    state.counters["sources_per_core"] = double(kInstances * kPerInstance) * kBudgetSeconds / wall.mean;
     for (auto& s : sources)
         physics->removeSpatialiser(*s);
 }

@@ -7,7 +7,6 @@ namespace ZEV {
 AmbiSphericalConvolution::AmbiSphericalConvolution(unsigned long bufferSize, AmbisonicIRContainer container)
     : ir(container)
     , order(container.order)
-    , scratch(new float[bufferSize]())
     , antisymmetricSum(new float[bufferSize]())
     , silentFrameCounts(new int32_t[container.numChannels > 0 ? container.numChannels : 0]())
 {
@@ -38,9 +37,7 @@ void AmbiSphericalConvolution::process(float const* const* in, float* const* out
             } else {
                 silentFrameCounts[c] = 0;
             }
-            filters[c].process(in[c], scratch.get(), n);
-            float* sum = m < 0 ? antisymmetric : symmetric;
-            dsp.add(scratch.get(), sum, sum, n);
+            filters[c].processAdding(in[c], m < 0 ? antisymmetric : symmetric, n);
         }
     }
 

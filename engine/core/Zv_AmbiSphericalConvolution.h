@@ -26,7 +26,6 @@ public:
     AmbisonicIRContainer ir;
     int64_t order; // -1 for an empty set: no degree is visited
     VmDSP dsp;
-    std::unique_ptr<float[]> scratch;
     std::unique_ptr<float[]> antisymmetricSum;
     // Frames of the current run of silent blocks per channel, saturating at
     // the channel's tap count. A channel is skipped only once a whole filter

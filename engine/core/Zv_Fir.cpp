@@ -16,8 +16,9 @@ namespace {
 #define ZEV_AVX_FIR __attribute__((target("avx2")))
 
 // out[j .. j+W-1] = Σ_t taps[t] * src[j+t .. j+t+W-1]  (src points at x[j-(N-1)])
-// G groups of W outputs at once, each lane summed in tap order.
-template <int G>
+// G groups of W outputs at once, each lane summed in tap order. Adding, the
+// finished sums are added to what out holds.
+template <int G, bool Adding>
 ZEV_AVX_FIR void groups8(float const* taps, std::size_t numTaps, float const* src, float* out)
 {
     __m256 acc[G];
@@ -29,10 +30,10 @@ ZEV_AVX_FIR void groups8(float const* taps, std::size_t numTaps, float const* sr
             acc[g] = _mm256_add_ps(acc[g], _mm256_mul_ps(h, _mm256_loadu_ps(src + t + 8 * g)));
     }
     for (int g = 0; g < G; ++g)
-        _mm256_storeu_ps(out + 8 * g, acc[g]);
+        _mm256_storeu_ps(out + 8 * g, Adding ? _mm256_add_ps(acc[g], _mm256_loadu_ps(out + 8 * g)) : acc[g]);
 }
 
-template <int G> void groups4(float const* taps, std::size_t numTaps, float const* src, float* out)
+template <int G, bool Adding> void groups4(float const* taps, std::size_t numTaps, float const* src, float* out)
 {
     __m128 acc[G];
     for (int g = 0; g < G; ++g)
@@ -43,7 +44,7 @@ template <int G> void groups4(float const* taps, std::size_t numTaps, float cons
             acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(h, _mm_loadu_ps(src + t + 4 * g)));
     }
     for (int g = 0; g < G; ++g)
-        _mm_storeu_ps(out + 4 * g, acc[g]);
+        _mm_storeu_ps(out + 4 * g, Adding ? _mm_add_ps(acc[g], _mm_loadu_ps(out + 4 * g)) : acc[g]);
 }
 
 float singleOutput(float const* taps, std::size_t numTaps, float const* src)
@@ -54,12 +55,23 @@ float singleOutput(float const* taps, std::size_t numTaps, float const* src)
     return sum;
 }
 
-template <int W> struct Width;
-template <> struct Width<8> {
-    template <int G> static void groups(float const* h, std::size_t n, float const* s, float* o) { groups8<G>(h, n, s, o); }
+template <bool Adding> void put(float* out, float sum)
+{
+    *out = Adding ? sum + *out : sum;
+}
+
+template <int W, bool Adding> struct Width;
+template <bool Adding> struct Width<8, Adding> {
+    template <int G> static void groups(float const* h, std::size_t n, float const* s, float* o)
+    {
+        groups8<G, Adding>(h, n, s, o);
+    }
 };
-template <> struct Width<4> {
-    template <int G> static void groups(float const* h, std::size_t n, float const* s, float* o) { groups4<G>(h, n, s, o); }
+template <bool Adding> struct Width<4, Adding> {
+    template <int G> static void groups(float const* h, std::size_t n, float const* s, float* o)
+    {
+        groups4<G, Adding>(h, n, s, o);
+    }
 };
 
 } // namespace
@@ -144,6 +156,9 @@ void FIR::shiftHistory(float const* in, unsigned long n)
     }
 }
 
+template <int W, bool Adding> static void runBlock(FIR& f, float const* x, float* out, unsigned long n);
+template <bool Adding> static void runSerial(FIR& f, float const* x, float* out, unsigned long n);
+
 void FIR::process(float const* in, float* out, unsigned long n)
 {
     if (useAvx)
@@ -152,14 +167,22 @@ void FIR::process(float const* in, float* out, unsigned long n)
         processSSE(in, out, n);
 }
 
-template <int W> static void runBlock(FIR& f, float const* x, float* out, unsigned long n);
+void FIR::processAdding(float const* in, float* out, unsigned long n)
+{
+    if (n < (useAvx ? 8u : 4u))
+        runSerial<true>(*this, in, out, n);
+    else if (useAvx)
+        runBlock<8, true>(*this, in, out, n);
+    else
+        runBlock<4, true>(*this, in, out, n);
+}
 
 void FIR::processAVX(float const* in, float* out, unsigned long n)
 {
     if (n < 8)
         processSerial(in, out, n);
     else
-        runBlock<8>(*this, in, out, n);
+        runBlock<8, false>(*this, in, out, n);
 }
 
 void FIR::processSSE(float const* in, float* out, unsigned long n)
@@ -167,66 +190,81 @@ void FIR::processSSE(float const* in, float* out, unsigned long n)
     if (n < 4)
         processSerial(in, out, n);
     else
-        runBlock<4>(*this, in, out, n);
+        runBlock<4, false>(*this, in, out, n);
 }
 
-template <int W> static void runBlock(FIR& f, float const* x, float* out, unsigned long n)
+void FIR::processSerial(float const* in, float* out, unsigned long n) { runSerial<false>(*this, in, out, n); }
+
+template <int W, bool Adding> static void runBlock(FIR& f, float const* x, float* out, unsigned long n)
 {
+    using Groups = Width<W, Adding>;
     std::size_t const N = f.numTaps;
     float const* taps = f.reversedTaps.get();
     float* hist = f.history.get();
-    std::size_t const m = std::min<std::size_t>(N, n);
+    // W more than the history outputs need: the last group of step 2 may
+    // reach past them (the working area holds N + 8).
+    std::size_t const m = std::min<std::size_t>(N + W, n);
 
     // 1. the block's first inputs follow the history in one contiguous array
     std::memcpy(hist + N, x, sizeof(float) * m);
 
-    // 2. outputs that reach back into the history (j < N-1)
+    // 2. outputs that reach back into the history (j < N-1), the last group
+    //    possibly a few beyond
     std::size_t const historyOutputs = std::min<std::size_t>(N - 1, n);
     std::size_t j = 0;
     for (; j + 4 * W <= historyOutputs; j += 4 * W)
-        Width<W>::template groups<4>(taps, N, hist + j + 1, out + j);
+        Groups::template groups<4>(taps, N, hist + j + 1, out + j);
     for (; j < historyOutputs && j + W <= n; j += W)
-        Width<W>::template groups<1>(taps, N, hist + j + 1, out + j);
+        Groups::template groups<1>(taps, N, hist + j + 1, out + j);
     for (; j < historyOutputs; ++j)
-        out[j] = singleOutput(taps, N, hist + j + 1);
+        put<Adding>(out + j, singleOutput(taps, N, hist + j + 1));
 
     // 3. keep the last N inputs
     f.shiftHistory(x, n);
 
     // 4. outputs that need only this block, read straight from the input
-    j = N - 1;
+    j = std::max<std::size_t>(j, N - 1);
     if (j >= n)
         return;
     float const* src = x; // x[j - (N-1)] for j = N-1
-    while (n - j > 4 * W) {
-        Width<W>::template groups<4>(taps, N, src + (j - (N - 1)), out + j);
+    while (n - j >= 4 * W) {
+        Groups::template groups<4>(taps, N, src + (j - (N - 1)), out + j);
         j += 4 * W;
     }
-    while (n - j > 3 * W) {
-        Width<W>::template groups<3>(taps, N, src + (j - (N - 1)), out + j);
-        j += 3 * W;
-    }
-    while (n - j > 2 * W) {
-        Width<W>::template groups<2>(taps, N, src + (j - (N - 1)), out + j);
+    while (n - j >= 2 * W) {
+        Groups::template groups<2>(taps, N, src + (j - (N - 1)), out + j);
         j += 2 * W;
     }
-    while (n - j > W) {
-        Width<W>::template groups<1>(taps, N, src + (j - (N - 1)), out + j);
+    while (n - j >= W) {
+        Groups::template groups<1>(taps, N, src + (j - (N - 1)), out + j);
         j += W;
     }
+    if (j == n)
+        return;
+    // The last few: one group ending at the block's end, of which only the
+    // outputs not yet written are kept (a single output costs a whole
+    // group's dependent chain of additions).
+    if (n - W >= N - 1) {
+        float last[W];
+        std::size_t const first = n - W;
+        Width<W, false>::template groups<1>(taps, N, src + (first - (N - 1)), last);
+        for (; j < n; ++j)
+            put<Adding>(out + j, last[j - first]);
+        return;
+    }
     for (; j < n; ++j)
-        out[j] = singleOutput(taps, N, src + (j - (N - 1)));
+        put<Adding>(out + j, singleOutput(taps, N, src + (j - (N - 1))));
 }
 
-void FIR::processSerial(float const* in, float* out, unsigned long n)
+template <bool Adding> static void runSerial(FIR& f, float const* in, float* out, unsigned long n)
 {
-    std::size_t const N = numTaps;
-    float* hist = history.get();
+    std::size_t const N = f.numTaps;
+    float* hist = f.history.get();
     // Short blocks (n < 8) fit in the working area behind the history.
     std::memcpy(hist + N, in, sizeof(float) * n);
     for (std::size_t j = 0; j < n; ++j)
-        out[j] = singleOutput(reversedTaps.get(), N, hist + j + 1);
-    shiftHistory(in, n);
+        put<Adding>(out + j, singleOutput(f.reversedTaps.get(), N, hist + j + 1));
+    f.shiftHistory(in, n);
 }
 
 void FIR::processLinear(float const* in, float* out, unsigned long n)

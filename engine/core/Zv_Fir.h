@@ -28,6 +28,9 @@ public:
     void setIR(float const* ir, unsigned long n);
 
     void process(float const* in, float* out, unsigned long n);
+    // out[j] += y[j]: each output is finished as process() computes it,
+    // then added, so the sum rounds as process() followed by an addition.
+    void processAdding(float const* in, float* out, unsigned long n);
     void processAVX(float const* in, float* out, unsigned long n);
     void processSSE(float const* in, float* out, unsigned long n);
     void processSerial(float const* in, float* out, unsigned long n);

@@ -106,8 +106,15 @@ int RoomManager::addSpatialiser(SpatialiserImpl& s)
 int RoomManager::removeSpatialiser(SpatialiserImpl& s)
 {
     auto const it = std::find(spatialisers.begin(), spatialisers.end(), &s);
-    if (it != spatialisers.end())
-        spatialisers.erase(it);
+    if (it == spatialisers.end())
+        return 0;
+    // One already visited in the running round moves the cursor back with
+    // the others, so that none is skipped.
+    if (std::size_t(it - spatialisers.begin()) < roundCursor)
+        --roundCursor;
+    spatialisers.erase(it);
+    if (roundInProgress && roundCursor >= spatialisers.size())
+        roundInProgress = false;
     return 0;
 }
 
@@ -121,40 +128,80 @@ void RoomManager::searchInto(SpatialiserImpl& s, Room& room, Seeds const& seeds,
     s.setImagePoints(reflections, count, gain);
 }
 
+long long RoomManager::elapsedMs(TimePoint now) const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - lastUpdate).count();
+}
+
+void RoomManager::beginRound(TimePoint now)
+{
+    lastUpdate = now;
+    roundCursor = 0;
+    roundInProgress = true;
+}
+
+std::size_t RoomManager::dueBy(TimePoint now) const
+{
+    std::chrono::duration<double> const elapsed = now - lastUpdate;
+    double const share = elapsed.count() / (1e-3 * kThrottleMs);
+    std::size_t const count = spatialisers.size();
+    std::size_t const due = share >= 1.0 ? count : std::size_t(double(count) * std::max(share, 0.0));
+    return std::max(due, roundCursor + 1); // a frozen clock still makes progress
+}
+
+void RoomManager::visitUpTo(std::size_t end)
+{
+    end = std::min(end, spatialisers.size());
+    while (roundCursor < end)
+        visit(*spatialisers[roundCursor++]);
+    if (roundCursor >= spatialisers.size())
+        roundInProgress = false;
+}
+
 int RoomManager::update()
 {
     TimePoint const now = clock();
-    auto const elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastUpdate).count();
-    if (elapsedMs <= kThrottleMs && !dirty)
-        return 0;
-    lastUpdate = now;
+    bool const registered = dirty;
+    if (!roundInProgress) {
+        if (elapsedMs(now) <= kThrottleMs && !registered)
+            return 0;
+        beginRound(now);
+    }
     dirty = false;
-
-    for (SpatialiserImpl* s : spatialisers) {
-        if (!s->areReflectionsOn())
-            continue;
-        Seeds const seeds { s->getPosition(), s->getReflectionLevel(), s->getHfReflectionCut(),
-                            s->getReflectionOrder(), s->getMaxNumReflections() };
-        ZvVector const& position = seeds.position;
-        if (s->isAutoDetectOn()) {
-            // Every room is visited: with several, the last one decides.
-            for (Room& room : rooms) {
-                if (room.isSourceListenerInside(position, listenerPosition)) {
-                    searchInto(*s, room, seeds, true);
-                    s->assignDetectedRoom(room.getRoomID());
-                } else {
-                    s->setImagePoints(nullptr, 0, 0.0f);
-                    s->assignDetectedRoom(0);
-                }
-            }
-        } else {
-            // Outside its assigned room a source keeps its previous points.
-            Room* room = findRoom(s->getAssignedRoomId());
-            if (room && room->isSourceListenerInside(position, listenerPosition))
-                searchInto(*s, *room, seeds, false);
-        }
+    // A registration is served at once: the round runs to its end.
+    visitUpTo(registered ? spatialisers.size() : dueBy(now));
+    // A round that ended late hands straight over to the next one.
+    if (!roundInProgress && elapsedMs(now) > kThrottleMs) {
+        beginRound(now);
+        visitUpTo(dueBy(now));
     }
     return 0;
+}
+
+void RoomManager::visit(SpatialiserImpl& s)
+{
+    if (!s.areReflectionsOn())
+        return;
+    Seeds const seeds { s.getPosition(), s.getReflectionLevel(), s.getHfReflectionCut(), s.getReflectionOrder(),
+                        s.getMaxNumReflections() };
+    ZvVector const& position = seeds.position;
+    if (s.isAutoDetectOn()) {
+        // Every room is visited: with several, the last one decides.
+        for (Room& room : rooms) {
+            if (room.isSourceListenerInside(position, listenerPosition)) {
+                searchInto(s, room, seeds, true);
+                s.assignDetectedRoom(room.getRoomID());
+            } else {
+                s.setImagePoints(nullptr, 0, 0.0f);
+                s.assignDetectedRoom(0);
+            }
+        }
+    } else {
+        // Outside its assigned room a source keeps its previous points.
+        Room* room = findRoom(s.getAssignedRoomId());
+        if (room && room->isSourceListenerInside(position, listenerPosition))
+            searchInto(s, *room, seeds, false);
+    }
 }
 
 } // namespace ZEV

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -29,8 +30,12 @@ public:
     RoomManager(RoomManager const&) = delete;
     RoomManager& operator=(RoomManager const&) = delete;
 
-    // At most every 30 ms (at once while dirty): hands every registered
-    // spatialiser with reflections on the image sources of its room.
+    // A round hands every registered spatialiser with reflections on the
+    // image sources of its room. A round starts at most every 30 ms (at once
+    // while dirty) and is spread over the calls of the next 30 ms: each call
+    // visits the spatialisers due by then (at least one), so no single call
+    // carries a whole round. After a registration the call runs the round
+    // to its end, so the new spatialiser is served at once.
     int update();
 
     // An existing id changes nothing. Always 0.
@@ -64,6 +69,10 @@ public:
     TimePoint lastUpdate;
     Hoers hoers;
     bool dirty = true;
+    // The running round: started at lastUpdate, the spatialisers before
+    // roundCursor visited.
+    bool roundInProgress = false;
+    std::size_t roundCursor = 0;
 
 private:
     // What the search takes from a spatialiser, read once per update.
@@ -73,6 +82,13 @@ private:
         int order, maxNumReflections;
     };
     void searchInto(SpatialiserImpl& s, Room& room, Seeds const& seeds, bool roomGainFollowsEnable);
+    void visit(SpatialiserImpl& s);
+    long long elapsedMs(TimePoint now) const;
+    void beginRound(TimePoint now);
+    // The end of the share of the round due by now.
+    std::size_t dueBy(TimePoint now) const;
+    // Visits up to the end-th spatialiser; ends the round at the list's end.
+    void visitUpTo(std::size_t end);
 };
 
 } // namespace ZEV

@@ -116,6 +116,32 @@ TEST_P(FirWidth, WorkedCases)
     EXPECT_EQ(out, expect);
 }
 
+// Adding into a sum equals filtering into a scratch array and adding it
+// there, bit for bit, for every tap count and block split (short blocks too).
+TEST_P(FirWidth, AddingEqualsFilteringThenAdding)
+{
+    for (std::size_t taps : { 1u, 3u, 8u, 41u, 185u }) {
+        auto const h = noise(taps, unsigned(taps) + 20);
+        auto const x = noise(1100, 21);
+        auto const base = noise(1100, 22);
+        auto plain = make(h);
+        auto adding = make(h);
+        std::vector<float> sum = base, expect(x.size());
+        std::size_t const blocks[] = { 512, 3, 37, 7, 512 };
+        std::size_t pos = 0;
+        for (std::size_t b = 0; pos < x.size(); ++b) {
+            std::size_t const n = std::min(blocks[b % 5], x.size() - pos);
+            std::vector<float> scratch(n);
+            plain.process(x.data() + pos, scratch.data(), n);
+            for (std::size_t i = 0; i < n; ++i)
+                expect[pos + i] = scratch[i] + base[pos + i];
+            adding.processAdding(x.data() + pos, sum.data() + pos, n);
+            pos += n;
+        }
+        EXPECT_EQ(0, std::memcmp(sum.data(), expect.data(), sum.size() * sizeof(float))) << "taps " << taps;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, FirWidth, ::testing::Values(true, false),
     [](auto const& info) { return std::string(info.param ? "eight" : "four"); });
 
@@ -131,6 +157,15 @@ TEST(Fir, WidthsAgreeBitForBit)
     auto const a = runInBlocks(eight, x, { 512, 37 });
     auto const b = runInBlocks(four, x, { 512, 37 });
     EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)));
+
+    // The same when adding into a sum.
+    std::vector<float> sumEight = noise(1000, 11), sumFour = sumEight;
+    for (std::size_t pos = 0, n = 0, b = 0; pos < x.size(); pos += n, ++b) {
+        n = std::min<std::size_t>(b % 2 ? 5 : 300, x.size() - pos);
+        eight.processAdding(x.data() + pos, sumEight.data() + pos, n);
+        four.processAdding(x.data() + pos, sumFour.data() + pos, n);
+    }
+    EXPECT_EQ(0, std::memcmp(sumEight.data(), sumFour.data(), sumEight.size() * sizeof(float)));
 }
 
 TEST(Fir, SetIRKeepsHigherTapsAndHistory)

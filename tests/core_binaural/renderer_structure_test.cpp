@@ -2,11 +2,13 @@
 // reach the two ears, formats, rates, and block-size independence.
 #include "engine/core/Zv_AmbiBinauralRendererImpl.h"
 #include "engine/core/Zv_BinauralFilters.h"
+#include "engine/core/Zv_CpuFeatures.h"
 #include "render_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -202,6 +204,28 @@ TEST(BinauralRenderer, BlockSplitsMatchADirectConvolution)
             ASSERT_NEAR(out.right[j], ref[1][j], 2e-5) << j;
         }
     }
+}
+
+// Each channel is added straight into its ear sum; the 4-wide and 8-wide
+// filters give the same ears bit for bit, over odd block splits too.
+TEST(BinauralRenderer, FilterWidthsGiveTheSameEarsBitForBit)
+{
+    if (!ZEV::CPU::can_use_intel_core_4th_gen_features())
+        GTEST_SKIP() << "processor lacks the 8-wide feature set";
+    int const total = 1500, maxBlock = 512;
+    Channels in;
+    for (int c = 0; c < 16; ++c)
+        in.push_back(noise(total, unsigned(c + 40)));
+    AmbiBinauralRendererImpl eight(48000.0f, maxBlock, AmbisonicsFormat::AmbiX3rd);
+    AmbiBinauralRendererImpl four(48000.0f, maxBlock, AmbisonicsFormat::AmbiX3rd);
+    for (ZEV::FIR& f : eight.convolution3OA.filters)
+        f.useAvx = true;
+    for (ZEV::FIR& f : four.convolution3OA.filters)
+        f.useAvx = false;
+    Stereo const a = render(eight, in, { 512, 5, 200 }, maxBlock);
+    Stereo const b = render(four, in, { 512, 5, 200 }, maxBlock);
+    EXPECT_EQ(0, std::memcmp(a.left.data(), b.left.data(), sizeof(float) * total));
+    EXPECT_EQ(0, std::memcmp(a.right.data(), b.right.data(), sizeof(float) * total));
 }
 
 } // namespace
