@@ -118,11 +118,11 @@ void ZEVSpatialiser::connectUiLink()
         std::lock_guard<std::mutex> guard(uiNameLock);
         uiName = "Spatialiser " + juce::String(spatIndex.fetch_add(1) + 1);
     }
-    // The state request goes before the name: the replayed properties then
-    // all arrive before the first name, which marks their end.
+    (void)uiClient->setName(getUiName().toRawUTF8());
+    // The server answers with every property of the instance in key order;
+    // the input type, the last key, ends the replay.
     awaitingReplayEnd.store(linkLive);
     (void)uiClient->getState();
-    (void)uiClient->setName(getUiName().toRawUTF8());
 
     if (!linkLive)
         return;
@@ -255,7 +255,7 @@ void ZEVSpatialiser::setInputType(int type)
 {
     inputType.store(type);
     if (linkLive)
-        publisher.publish(26, type);
+        publisher.publish(kInputTypeKey, type);
 }
 
 void ZEVSpatialiser::prepareToPlay(double rate, int size)
@@ -507,7 +507,6 @@ void ZEVSpatialiser::updateTrackProperties(const juce::AudioProcessor::TrackProp
 
 void ZEVSpatialiser::uiOnNameCallback(char* text)
 {
-    awaitingReplayEnd.store(false);
     std::lock_guard<std::mutex> guard(uiNameLock);
     uiName = juce::String::fromUTF8(text);
 }
@@ -526,6 +525,10 @@ void ZEVSpatialiser::onAudioParameterChange(AudioParameter* parameter, float val
 void ZEVSpatialiser::uiOnMessageCallback(UI::Message* message)
 {
     const unsigned short key = message->key;
+    if (key == kInputTypeKey) {
+        awaitingReplayEnd.store(false);
+        return;
+    }
     const bool gesture = key == UI::kKeyGestureBegin || key == UI::kKeyGestureEnd;
     if (!gesture && findParameterByUiId(key) == nullptr)
         return;
@@ -613,7 +616,7 @@ void ZEVSpatialiser::restoreState(const juce::XmlElement& xml)
 
     inputType.store(xml.getIntAttribute(inputTypeId, inputType.load()));
     if (linkLive)
-        publisher.publish(26, inputType.load());
+        publisher.publish(kInputTypeKey, inputType.load());
     equirectGridVisible.store(xml.getBoolAttribute(equirectGridVisibleId, equirectGridVisible.load()));
     panner2dGridVisible.store(xml.getBoolAttribute(panner2dGridVisibleId, panner2dGridVisible.load()));
     panner3dVisible.store(xml.getBoolAttribute(panner3dVisibleId, panner3dVisible.load()));

@@ -35,6 +35,8 @@ public:
     // Accepted 2D map sizes, metres.
     static constexpr float kMinMapSize = 10.0f;
     static constexpr float kMaxMapSize = 100.0f;
+    // UI key of the input type, the last key of the spatialiser's UI kind.
+    static constexpr unsigned short kInputTypeKey = 26;
 
     ZEVSpatialiser();
     ~ZEVSpatialiser() override;
@@ -160,7 +162,7 @@ private:
     bool linkLive = false;
     UiKeyPublisher publisher;
     RemoteChangeQueue remoteChanges;
-    // Replayed properties arrive before the first name after the state request.
+    // Set until the answer to the construction's state request has arrived.
     std::atomic<bool> awaitingReplayEnd { false };
     std::atomic<bool> stateRestored { false };
 
