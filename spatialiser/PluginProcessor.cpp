@@ -533,6 +533,10 @@ void ZEVSpatialiser::uiOnMessageCallback(UI::Message* message)
     const bool gesture = key == UI::kKeyGestureBegin || key == UI::kKeyGestureEnd;
     if (!gesture && findParameterByUiId(key) == nullptr)
         return;
+    // Our own change coming back, or an older one: applying it would move
+    // the parameter back behind the host's newer value.
+    if (!gesture && publisher.takeOwnEcho(key))
+        return;
     // Hosts take gestures and notifications only on the message thread.
     if (remoteChanges.push(RemoteChange { key, message->value, awaitingReplayEnd.load(), 0 }))
         triggerAsyncUpdate();
