@@ -66,7 +66,7 @@ double AudioParameter::getDenormalisedValue() const { return denormalise(value.l
 void AudioParameter::setDenormalisedValue(float v, bool notifyHost)
 {
     double const n = normalise(v);
-    if (n == value.load())
+    if (!std::isfinite(v) || n == value.load())
         return;
     if (settings.automatable && isAddedToProcessor() && (notifyHost || automating.load()))
         setValueNotifyingHost(static_cast<float>(n));
@@ -77,7 +77,7 @@ void AudioParameter::setDenormalisedValue(float v, bool notifyHost)
 void AudioParameter::updateDenormalisedValue(float v)
 {
     double const n = normalise(v);
-    if (!std::isfinite(n) || n == value.load())
+    if (!std::isfinite(v) || n == value.load())
         return;
     value.store(n);
     if (automating.load() || (!settings.automatable && isAddedToProcessor())) {
