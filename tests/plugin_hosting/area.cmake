@@ -14,6 +14,12 @@ if(TARGET Pannora_VST3)
     COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/jalv_run.sh
       "$<TARGET_FILE_DIR:Pannora_LV2>/.." "${_pannora_uri}" 16 16)
   set_tests_properties(plugin_hosting.jalv_runs_pannora PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120)
+
+  # What command (1) installs, in a temporary prefix.
+  add_test(NAME plugin_hosting.install_pannora
+    COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/check_install.sh
+      ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/installed_plugins "${_pannora_uri}" Pannora)
+  set_tests_properties(plugin_hosting.install_pannora PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300)
 else()
   # Without the plug-ins there is nothing to host.
   set_target_properties(${ZEV_TEST_TARGET} PROPERTIES EXCLUDE_FROM_ALL ON)
