@@ -122,7 +122,8 @@ void ZEVSpatialiser::connectUiLink()
     // The server answers with every property of the instance in key order;
     // the input type, the last key, ends the replay.
     awaitingReplayEnd.store(linkLive);
-    (void)uiClient->getState();
+    if (uiClient->getState() != UI::Status::Success)
+        awaitingReplayEnd.store(false);
 
     if (!linkLive)
         return;
@@ -532,17 +533,32 @@ void ZEVSpatialiser::uiOnMessageCallback(UI::Message* message)
     const bool gesture = key == UI::kKeyGestureBegin || key == UI::kKeyGestureEnd;
     if (!gesture && findParameterByUiId(key) == nullptr)
         return;
+    // Our own change coming back, or an older one: applying it would move
+    // the parameter back behind the host's newer value.
+    if (!gesture && publisher.takeOwnEcho(key))
+        return;
     // Hosts take gestures and notifications only on the message thread.
-    if (remoteChanges.push(RemoteChange { key, message->value, awaitingReplayEnd.load() }))
+    if (remoteChanges.push(RemoteChange { key, message->value, awaitingReplayEnd.load(), 0 }))
         triggerAsyncUpdate();
 }
 
 void ZEVSpatialiser::handleAsyncUpdate()
 {
     RemoteChange change;
-    while (remoteChanges.pop(change))
-        if (!(change.replay && stateRestored.load()))
+    while (remoteChanges.pop(change)) {
+        if (change.key == UI::kKeyGestureBegin || change.key == UI::kKeyGestureEnd) {
             applyRemoteChange(change);
+            continue;
+        }
+        // A restored state supersedes the values received before it and the
+        // server's replay of the instance's old values. Held while applying,
+        // so a restore on another thread waits for a value being applied.
+        std::lock_guard<std::mutex> guard(restoreLock);
+        const bool receivedBeforeRestore = static_cast<std::int32_t>(change.sequence - restoreMark) < 0;
+        if (stateRestored && (change.replay || receivedBeforeRestore))
+            continue;
+        applyRemoteChange(change);
+    }
 }
 
 void ZEVSpatialiser::applyRemoteChange(const RemoteChange& change)
@@ -591,7 +607,11 @@ void ZEVSpatialiser::setStateInformation(const void* data, int size)
         return;
     // Applied at once, so that a host reading values right after sees them;
     // the construction's replay of the server's old values must not undo it.
-    stateRestored.store(true);
+    {
+        std::lock_guard<std::mutex> guard(restoreLock);
+        stateRestored = true;
+        restoreMark = remoteChanges.nextSequence();
+    }
     restoreState(*xml);
 
     // The renderer's part waits for the renderer, fetched on the message thread.
@@ -615,8 +635,14 @@ void ZEVSpatialiser::restoreState(const juce::XmlElement& xml)
         mapSize.store(static_cast<float>(size));
 
     inputType.store(xml.getIntAttribute(inputTypeId, inputType.load()));
-    if (linkLive)
+    if (linkLive) {
+        // The server may hold other values for the instance (its replay is
+        // not applied after a restore): every keyed value goes, changed or not.
+        for (auto* parameter : hostParameters)
+            if (parameter->uiId != 0xffff)
+                publisher.publish(parameter->uiId, parameter->getDenormalisedValue());
         publisher.publish(kInputTypeKey, inputType.load());
+    }
     equirectGridVisible.store(xml.getBoolAttribute(equirectGridVisibleId, equirectGridVisible.load()));
     panner2dGridVisible.store(xml.getBoolAttribute(panner2dGridVisibleId, panner2dGridVisible.load()));
     panner3dVisible.store(xml.getBoolAttribute(panner3dVisibleId, panner3dVisible.load()));

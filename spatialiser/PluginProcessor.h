@@ -15,6 +15,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -164,7 +165,11 @@ private:
     RemoteChangeQueue remoteChanges;
     // Set until the answer to the construction's state request has arrived.
     std::atomic<bool> awaitingReplayEnd { false };
-    std::atomic<bool> stateRestored { false };
+    // Set by the first restore; restoreMark is the sequence number of the
+    // first remote change received after the latest restore.
+    std::mutex restoreLock;
+    bool stateRestored = false;
+    std::uint32_t restoreMark = 0;
 
     std::shared_ptr<SharedGlRenderer> glRenderer;
     std::atomic<SharedGlRenderer*> glRendererPtr { nullptr };
