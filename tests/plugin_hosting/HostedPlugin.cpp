@@ -4,6 +4,8 @@
 #include <link.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace HostingTest {
@@ -12,12 +14,34 @@ namespace {
 
 // One JUCE message thread for the whole test program: this process's main
 // thread, as in a host. Each bundle runs its own JUCE copy beside it.
+//
+// HOME is a scratch folder whose ~/.lv2 links the build's LV2 bundle: JUCE's
+// LV2 host always searches ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2, and
+// lilv keeps the first bundle of a URI it meets, so an installed copy would
+// otherwise stand in for the build's. The plug-ins' user folders land there
+// too.
 class JuceEnvironment : public testing::Environment {
 public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zev_hosting_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        home = pattern;
+        std::filesystem::create_directory(home / ".lv2");
+        for (const auto& bundle : std::filesystem::directory_iterator(lv2Folder().getFullPathName().toStdString()))
+            std::filesystem::create_directory_symlink(bundle.path(), home / ".lv2" / bundle.path().filename());
+        ASSERT_EQ(::setenv("HOME", home.c_str(), 1), 0);
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void TearDown() override
+    {
+        juce.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored); // links only, never what they point to
+    }
 
 private:
+    std::filesystem::path home;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 
@@ -39,6 +63,26 @@ Host::Host()
     lv2 = lv2Format.get();
     formats.addFormat(vst3Format.release());
     formats.addFormat(lv2Format.release());
+}
+
+// The format's plug-in binary mapped into this process is the build's.
+static bool loadedFromBuild(Format format)
+{
+    const auto folder = std::filesystem::canonical(
+        (format == Format::Vst3 ? vst3Bundle() : lv2Folder()).getFullPathName().toStdString());
+    const std::string binary = format == Format::Vst3 ? "Pannora.so" : "libPannora.so";
+    bool found = false;
+    for (const auto& object : loadedObjects()) {
+        const std::filesystem::path path(object);
+        if (path.filename() != binary)
+            continue;
+        std::error_code error;
+        const auto real = std::filesystem::canonical(path, error).string();
+        if (error || real.compare(0, folder.string().size(), folder.string()) != 0)
+            return false;
+        found = true;
+    }
+    return found;
 }
 
 juce::OwnedArray<juce::PluginDescription> Host::scanVst3()
@@ -66,6 +110,9 @@ std::unique_ptr<juce::AudioPluginInstance> Host::load(Format format, double samp
     juce::String error;
     auto instance = formats.createPluginInstance(*found[0], sampleRate, blockSize, error);
     EXPECT_NE(instance, nullptr) << formatName(format) << ": " << error;
+    if (instance != nullptr) {
+        EXPECT_TRUE(loadedFromBuild(format)) << formatName(format) << ": another copy of the bundle was loaded";
+    }
     return instance;
 }
 
