@@ -28,6 +28,13 @@ TEST_P(Parameters, BundleOffersTheTableInHostOrder)
         ASSERT_TRUE(index >= 0 && index < kPannoraParameters) << parameter->getName(100);
         EXPECT_TRUE(seen.insert(index).second) << "index " << index << " twice";
         EXPECT_EQ(parameter->getName(100).toStdString(), expected[static_cast<size_t>(index)]) << "index " << index;
+        // The index is the parameter's identity in projects: a VST3 host
+        // stores it as the parameter's ID.
+        if (GetParam() == Format::Vst3) {
+            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            ASSERT_NE(hosted, nullptr);
+            EXPECT_EQ(hosted->getParameterID(), juce::String(index)) << parameter->getName(100);
+        }
     }
 }
 
@@ -68,10 +75,12 @@ TEST_P(Parameters, RowsKeepTheirDefaultsStepsAndRanges)
         // LV2 hosts see the normalised range only; VST3 asks the plug-in.
         if (GetParam() != Format::Vst3)
             continue;
-        if (row.steps > 0)
+        if (row.steps > 0) {
             EXPECT_EQ(parameter->getNumSteps(), row.steps) << "index " << row.index;
-        if (row.textAtMin[0] != '\0')
+        }
+        if (row.textAtMin[0] != '\0') {
             EXPECT_EQ(parameter->getText(0.0f, 100), row.textAtMin) << "index " << row.index;
+        }
         EXPECT_EQ(parameter->getText(1.0f, 100), row.textAtMax) << "index " << row.index;
     }
 }
