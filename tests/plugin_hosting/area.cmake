@@ -15,7 +15,8 @@ if(TARGET Pannora_VST3)
       "$<TARGET_FILE_DIR:Pannora_LV2>/.." "${_pannora_uri}" 16 16)
   set_tests_properties(plugin_hosting.jalv_runs_pannora PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120)
 
-  # What command (1) installs, in a temporary prefix.
+  # What command (1) installs, in a temporary prefix (the Standalone too).
+  add_dependencies(${ZEV_TEST_TARGET} Pannora_Standalone)
   add_test(NAME plugin_hosting.install_pannora
     COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/check_install.sh
       ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/installed_plugins "${_pannora_uri}" Pannora)
