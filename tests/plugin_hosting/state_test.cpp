@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace HostingTest;
 
 class State : public testing::TestWithParam<Format> {};
@@ -33,7 +35,17 @@ TEST_P(State, SecondInstanceReproducesTheFirstsParameters)
     auto second = host.load(GetParam());
     ASSERT_NE(second, nullptr);
     second->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
-    pumpMessages(50);
+    // A VST3 host reads the restored values back at once; an LV2 plug-in
+    // reports them on its output port when it next runs.
+    if (GetParam() == Format::Lv2) {
+        second->prepareToPlay(kSampleRate, kBlockSize);
+        renderUntil(*second, [&] {
+            for (const auto& [index, value] : changes)
+                if (std::abs(parameterAt(GetParam(), *second, index)->getValue() - value) > 1e-5f)
+                    return false;
+            return true;
+        });
+    }
 
     for (const auto& [index, value] : changes)
         EXPECT_NEAR(parameterAt(GetParam(), *second, index)->getValue(), value, 1e-5) << "index " << index;
@@ -44,6 +56,7 @@ TEST_P(State, SecondInstanceReproducesTheFirstsParameters)
         EXPECT_NEAR(b->getValue(), a->getValue(), 1e-5) << "index " << index;
     }
     first->releaseResources();
+    second->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, State, testing::Values(Format::Vst3, Format::Lv2),
