@@ -108,11 +108,15 @@ void TrackerStaple::cropFilterResponse(const cv::Mat& response, cv::Mat& out) co
     const int n = static_cast<int>(utils::floor_odd(static_cast<float>(normDeltaArea.width / params.cellSize)));
     const int half = n / 2;
     const int R = response.rows, C = response.cols;
+    // Zero displacement sits where the label put its peak: the last row and
+    // column for odd sizes, the one before for even sizes.
+    const int zeroRow = R % 2 == 1 ? R - 1 : R - 2;
+    const int zeroCol = C % 2 == 1 ? C - 1 : C - 2;
     out.create(n, n, CV_32F);
     auto wrap = [](int v, int m) { return ((v % m) + m) % m; };
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            out.at<float>(i, j) = response.at<float>(wrap(i + R - half - 1, R), wrap(j + C - half - 1, C));
+            out.at<float>(i, j) = response.at<float>(wrap(zeroRow + i - half, R), wrap(zeroCol + j - half, C));
 }
 
 void TrackerStaple::getColorMap(const cv::Mat& patch, cv::Mat& out) const
