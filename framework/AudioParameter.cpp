@@ -4,8 +4,14 @@
 
 namespace ZEV {
 
-AudioParameter::AudioParameter(ParamSettings s)
-    : valueCallback([](AudioParameter*, double) {}), uiId(0xffff), settings(std::move(s)),
+juce::String AudioParameter::idForHostIndex(int hostIndex)
+{
+    return hostIndex == kNoHostIndex ? juce::String("unplaced") : "p" + juce::String(hostIndex);
+}
+
+AudioParameter::AudioParameter(ParamSettings s, int hostIndex)
+    : juce::AudioProcessorParameterWithID(juce::ParameterID { idForHostIndex(hostIndex), 1 }, s.name),
+      valueCallback([](AudioParameter*, double) {}), uiId(0xffff), settings(std::move(s)),
       displayName(settings.name), value(normalise(settings.defaultValue))
 {
 }
@@ -66,7 +72,7 @@ double AudioParameter::getDenormalisedValue() const { return denormalise(value.l
 void AudioParameter::setDenormalisedValue(float v, bool notifyHost)
 {
     double const n = normalise(v);
-    if (n == value.load())
+    if (!std::isfinite(v) || n == value.load())
         return;
     if (settings.automatable && isAddedToProcessor() && (notifyHost || automating.load()))
         setValueNotifyingHost(static_cast<float>(n));
@@ -77,7 +83,7 @@ void AudioParameter::setDenormalisedValue(float v, bool notifyHost)
 void AudioParameter::updateDenormalisedValue(float v)
 {
     double const n = normalise(v);
-    if (!std::isfinite(n) || n == value.load())
+    if (!std::isfinite(v) || n == value.load())
         return;
     value.store(n);
     if (automating.load() || (!settings.automatable && isAddedToProcessor())) {

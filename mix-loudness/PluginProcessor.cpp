@@ -26,7 +26,7 @@ MixLoudness::BusesProperties MixLoudness::getDefaultBusesProperties()
 
 MixLoudness::MixLoudness() : CompanionProcessor(getDefaultBusesProperties(), mixLoudnessIdentity())
 {
-    momentaryParameter = kLoudnessMomentary.createParam();
+    momentaryParameter = kLoudnessMomentary.createParam(0);
     addHostParameter(momentaryParameter);
     connectToShell();
 }

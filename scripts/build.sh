@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Command (1): set up a fresh machine, build everything (library, tests,
-# benchmarks) and install libCorehall under /usr/local.
+# Command (1): set up a fresh machine, build everything (library, plug-ins,
+# tests, benchmarks) and install under /usr/local: libCorehall, the LV2 and
+# VST3 bundles (lib/lv2, lib/vst3) and the Standalone programs (bin).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"

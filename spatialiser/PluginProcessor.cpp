@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "HostParameterOrder.h"
+
 #include "SpatialiserParameters.h"
 #include "framework/BusLayouts.h"
 
@@ -48,13 +50,13 @@ ZEVSpatialiser::ZEVSpatialiser()
     for (int index = 0; index < kNumSources; ++index)
         sources.push_back(std::make_unique<Source>(index));
 
-    ambiPitch = kAmbiPitch.createParam();
+    ambiPitch = kAmbiPitch.createParam(hostIndexOf(HostParameterSlot::Kind::AmbiPitch));
     ambiPitch->setNewName("Ambi Rotation Pitch");
-    ambiRoll = kAmbiRoll.createParam();
+    ambiRoll = kAmbiRoll.createParam(hostIndexOf(HostParameterSlot::Kind::AmbiRoll));
     ambiRoll->setNewName("Ambi Rotation Roll");
-    ambiYaw = kAmbiYaw.createParam();
+    ambiYaw = kAmbiYaw.createParam(hostIndexOf(HostParameterSlot::Kind::AmbiYaw));
     ambiYaw->setNewName("Ambi Rotation Yaw");
-    ambiEnvelopment = kAmbiEnvelopment.createParam();
+    ambiEnvelopment = kAmbiEnvelopment.createParam(hostIndexOf(HostParameterSlot::Kind::AmbiEnvelopment));
     ambiEnvelopment->setNewName("Ambi Envelopment");
     addHostParameters();
 
@@ -75,29 +77,23 @@ ZEVSpatialiser::ZEVSpatialiser()
 
 void ZEVSpatialiser::addHostParameters()
 {
-    auto add = [this](AudioParameter* parameter) {
+    using Kind = HostParameterSlot::Kind;
+    const auto& order = hostParameterOrder();
+    for (size_t index = 0; index < order.size(); ++index) {
+        const HostParameterSlot& slot = order[index];
+        AudioParameter* parameter = nullptr;
+        switch (slot.kind) {
+        case Kind::SourceParameter: parameter = sources[static_cast<size_t>(slot.source)]->getParameter(slot.parameter); break;
+        case Kind::Unused: parameter = kUnusedParam.createParam(static_cast<int>(index)); break;
+        case Kind::AmbiPitch: parameter = ambiPitch; break;
+        case Kind::AmbiRoll: parameter = ambiRoll; break;
+        case Kind::AmbiYaw: parameter = ambiYaw; break;
+        case Kind::AmbiEnvelopment: parameter = ambiEnvelopment; break;
+        }
+        jassert(parameter->paramID == AudioParameter::idForHostIndex(static_cast<int>(index)));
         addParameter(parameter);
         hostParameters.push_back(parameter);
-    };
-    Source& first = *sources[0];
-    for (int index = Source::Azimuth; index <= Source::ToggleDoppler; ++index)
-        add(first.getParameter(index));
-    add(kUnusedParam.createParam());
-    add(ambiPitch);
-    add(ambiRoll);
-    add(ambiYaw);
-    add(first.getParameter(Source::Spread));
-    add(ambiEnvelopment);
-    add(first.getParameter(Source::ReflectionOrder));
-    add(first.getParameter(Source::ReflectionLevel));
-    add(kUnusedParam.createParam());
-    add(kUnusedParam.createParam());
-    for (size_t source = 1; source < sources.size(); ++source)
-        for (int index = Source::Azimuth; index <= Source::ReflectionLevel; ++index)
-            add(sources[source]->getParameter(index));
-    for (auto& source : sources)
-        for (int index = Source::DirectionalToggle; index <= Source::DirectionalCoverageAngle; ++index)
-            add(source->getParameter(index));
+    }
 }
 
 void ZEVSpatialiser::connectUiLink()
@@ -118,11 +114,12 @@ void ZEVSpatialiser::connectUiLink()
         std::lock_guard<std::mutex> guard(uiNameLock);
         uiName = "Spatialiser " + juce::String(spatIndex.fetch_add(1) + 1);
     }
-    // The state request goes before the name: the replayed properties then
-    // all arrive before the first name, which marks their end.
-    awaitingReplayEnd.store(linkLive);
-    (void)uiClient->getState();
     (void)uiClient->setName(getUiName().toRawUTF8());
+    // The server answers with every property of the instance in key order;
+    // the input type, the last key, ends the replay.
+    awaitingReplayEnd.store(linkLive);
+    if (uiClient->getState() != UI::Status::Success)
+        awaitingReplayEnd.store(false);
 
     if (!linkLive)
         return;
@@ -255,7 +252,7 @@ void ZEVSpatialiser::setInputType(int type)
 {
     inputType.store(type);
     if (linkLive)
-        publisher.publish(26, type);
+        publisher.publish(kInputTypeKey, type);
 }
 
 void ZEVSpatialiser::prepareToPlay(double rate, int size)
@@ -507,7 +504,6 @@ void ZEVSpatialiser::updateTrackProperties(const juce::AudioProcessor::TrackProp
 
 void ZEVSpatialiser::uiOnNameCallback(char* text)
 {
-    awaitingReplayEnd.store(false);
     std::lock_guard<std::mutex> guard(uiNameLock);
     uiName = juce::String::fromUTF8(text);
 }
@@ -526,20 +522,39 @@ void ZEVSpatialiser::onAudioParameterChange(AudioParameter* parameter, float val
 void ZEVSpatialiser::uiOnMessageCallback(UI::Message* message)
 {
     const unsigned short key = message->key;
+    if (key == kInputTypeKey) {
+        awaitingReplayEnd.store(false);
+        return;
+    }
     const bool gesture = key == UI::kKeyGestureBegin || key == UI::kKeyGestureEnd;
     if (!gesture && findParameterByUiId(key) == nullptr)
         return;
+    // Our own change coming back, or an older one: applying it would move
+    // the parameter back behind the host's newer value.
+    if (!gesture && publisher.takeOwnEcho(key))
+        return;
     // Hosts take gestures and notifications only on the message thread.
-    if (remoteChanges.push(RemoteChange { key, message->value, awaitingReplayEnd.load() }))
+    if (remoteChanges.push(RemoteChange { key, message->value, awaitingReplayEnd.load(), 0 }))
         triggerAsyncUpdate();
 }
 
 void ZEVSpatialiser::handleAsyncUpdate()
 {
     RemoteChange change;
-    while (remoteChanges.pop(change))
-        if (!(change.replay && stateRestored.load()))
+    while (remoteChanges.pop(change)) {
+        if (change.key == UI::kKeyGestureBegin || change.key == UI::kKeyGestureEnd) {
             applyRemoteChange(change);
+            continue;
+        }
+        // A restored state supersedes the values received before it and the
+        // server's replay of the instance's old values. Held while applying,
+        // so a restore on another thread waits for a value being applied.
+        std::lock_guard<std::mutex> guard(restoreLock);
+        const bool receivedBeforeRestore = static_cast<std::int32_t>(change.sequence - restoreMark) < 0;
+        if (stateRestored && (change.replay || receivedBeforeRestore))
+            continue;
+        applyRemoteChange(change);
+    }
 }
 
 void ZEVSpatialiser::applyRemoteChange(const RemoteChange& change)
@@ -588,7 +603,11 @@ void ZEVSpatialiser::setStateInformation(const void* data, int size)
         return;
     // Applied at once, so that a host reading values right after sees them;
     // the construction's replay of the server's old values must not undo it.
-    stateRestored.store(true);
+    {
+        std::lock_guard<std::mutex> guard(restoreLock);
+        stateRestored = true;
+        restoreMark = remoteChanges.nextSequence();
+    }
     restoreState(*xml);
 
     // The renderer's part waits for the renderer, fetched on the message thread.
@@ -605,6 +624,7 @@ void ZEVSpatialiser::restoreState(const juce::XmlElement& xml)
 {
     for (auto* parameter : hostParameters)
         setParamInXml(const_cast<juce::XmlElement*>(&xml), parameter);
+    announceRestoredValues(*this);
 
     // A map of zero or non-finite size would divide by zero in the 2D view.
     const double size = xml.getDoubleAttribute(mapSizeId, mapSize.load());
@@ -612,8 +632,14 @@ void ZEVSpatialiser::restoreState(const juce::XmlElement& xml)
         mapSize.store(static_cast<float>(size));
 
     inputType.store(xml.getIntAttribute(inputTypeId, inputType.load()));
-    if (linkLive)
-        publisher.publish(26, inputType.load());
+    if (linkLive) {
+        // The server may hold other values for the instance (its replay is
+        // not applied after a restore): every keyed value goes, changed or not.
+        for (auto* parameter : hostParameters)
+            if (parameter->uiId != 0xffff)
+                publisher.publish(parameter->uiId, parameter->getDenormalisedValue());
+        publisher.publish(kInputTypeKey, inputType.load());
+    }
     equirectGridVisible.store(xml.getBoolAttribute(equirectGridVisibleId, equirectGridVisible.load()));
     panner2dGridVisible.store(xml.getBoolAttribute(panner2dGridVisibleId, panner2dGridVisible.load()));
     panner3dVisible.store(xml.getBoolAttribute(panner3dVisibleId, panner3dVisible.load()));

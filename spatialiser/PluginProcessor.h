@@ -15,6 +15,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     // Accepted 2D map sizes, metres.
     static constexpr float kMinMapSize = 10.0f;
     static constexpr float kMaxMapSize = 100.0f;
+    // UI key of the input type, the last key of the spatialiser's UI kind.
+    static constexpr unsigned short kInputTypeKey = 26;
 
     ZEVSpatialiser();
     ~ZEVSpatialiser() override;
@@ -160,9 +163,13 @@ private:
     bool linkLive = false;
     UiKeyPublisher publisher;
     RemoteChangeQueue remoteChanges;
-    // Replayed properties arrive before the first name after the state request.
+    // Set until the answer to the construction's state request has arrived.
     std::atomic<bool> awaitingReplayEnd { false };
-    std::atomic<bool> stateRestored { false };
+    // Set by the first restore; restoreMark is the sequence number of the
+    // first remote change received after the latest restore.
+    std::mutex restoreLock;
+    bool stateRestored = false;
+    std::uint32_t restoreMark = 0;
 
     std::shared_ptr<SharedGlRenderer> glRenderer;
     std::atomic<SharedGlRenderer*> glRendererPtr { nullptr };

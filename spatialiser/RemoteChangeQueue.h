@@ -12,6 +12,7 @@ struct RemoteChange {
     unsigned short key;
     double value;
     bool replay; // part of the answer to the construction's state request
+    std::uint32_t sequence; // set by push: how many changes came before it
 };
 
 class RemoteChangeQueue {
@@ -23,10 +24,14 @@ public:
         std::uint32_t const tail = written.load(std::memory_order_relaxed);
         if (tail - read.load(std::memory_order_acquire) >= kCapacity)
             return false;
+        change.sequence = tail;
         slots[tail % kCapacity] = change;
         written.store(tail + 1, std::memory_order_release);
         return true;
     }
+
+    // The sequence number the next pushed change gets.
+    std::uint32_t nextSequence() const { return written.load(std::memory_order_acquire); }
 
     bool pop(RemoteChange& change)
     {

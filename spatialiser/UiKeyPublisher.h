@@ -12,6 +12,11 @@ namespace ZEV {
 // marked keys, one flusher at a time. When the client's queue is full the
 // key stays marked and goes with a later flush, so the newest value always
 // arrives and an older one never follows it.
+//
+// The server returns each accepted change to every client of the instance,
+// the sender included. Until a sent value has come back, whatever arrives
+// for its key is older than it (the server took it before our change), so
+// takeOwnEcho() tells the receiving side to drop it.
 class UiKeyPublisher {
 public:
     static constexpr unsigned short kMaxKey = 31;
@@ -25,6 +30,18 @@ public:
         values[key].store(value);
         dirty.fetch_or(1u << key);
         flush();
+    }
+
+    // True (and counted off) while a value sent for key has not come back.
+    bool takeOwnEcho(unsigned short key)
+    {
+        if (key > kMaxKey)
+            return false;
+        int pending = awaitingEcho[key].load();
+        while (pending > 0)
+            if (awaitingEcho[key].compare_exchange_weak(pending, pending - 1))
+                return true;
+        return false;
     }
 
     void flush()
@@ -50,7 +67,11 @@ private:
             std::uint32_t const bit = 1u << key;
             if ((dirty.fetch_and(~bit) & bit) == 0)
                 continue;
-            if (target.send(key, values[key].load()) == UI::Status::QueueFull) {
+            awaitingEcho[key].fetch_add(1); // before the send: the echo may come at once
+            UI::Status const status = target.send(key, values[key].load());
+            if (status != UI::Status::Success)
+                awaitingEcho[key].fetch_sub(1);
+            if (status == UI::Status::QueueFull) {
                 dirty.fetch_or(bit);
                 return true;
             }
@@ -60,6 +81,7 @@ private:
 
     std::atomic<UI::IClient*> client { nullptr };
     std::array<std::atomic<double>, kMaxKey + 1> values {};
+    std::array<std::atomic<int>, kMaxKey + 1> awaitingEcho {};
     std::atomic<std::uint32_t> dirty { 0 };
     std::atomic<bool> flushing { false };
 };
