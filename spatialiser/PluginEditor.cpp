@@ -178,6 +178,17 @@ void View::resized()
 
 // ---- the editor ----
 
+namespace {
+// The monitor holding the editor. Without any display (a tool that only
+// asks the editor about itself) the view's own size is never limited.
+juce::Rectangle<int> monitorAreaOf(juce::Component& editor)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return { 0, 0, 1 << 16, 1 << 16 };
+    return editor.getParentMonitorArea();
+}
+} // namespace
+
 ZEVSpatialiserEditor::ZEVSpatialiserEditor(Audio::ZEVSpatialiser& owner)
     : juce::AudioProcessorEditor(owner), spatialiser(owner), view(owner)
 {
@@ -211,7 +222,7 @@ bool ZEVSpatialiserEditor::keyPressed(const juce::KeyPress&) { return false; }
 void ZEVSpatialiserEditor::resized()
 {
     if (monitorArea.getWidth() == 0)
-        monitorArea = getParentMonitorArea();
+        monitorArea = monitorAreaOf(*this);
     viewport.setScrollBarsShown(true, true, false, false);
     int const width = juce::jmin(view.getWidth() + kScrollBarThickness, (int)((float)monitorArea.getWidth() * 0.8f));
     int const height = juce::jmin(view.getHeight(), (int)((float)monitorArea.getHeight() * 0.9f));
@@ -230,7 +241,7 @@ int ZEVSpatialiserEditor::getControlParameterIndex(juce::Component& component)
 
 void ZEVSpatialiserEditor::timerCallback()
 {
-    auto const area = getParentMonitorArea();
+    auto const area = monitorAreaOf(*this);
     if (area != monitorArea) {
         monitorArea = area;
         resized();
