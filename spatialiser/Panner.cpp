@@ -220,7 +220,10 @@ void PannerUI::updateHandlesOnMouseMove(juce::MouseEvent const& e)
             continue;
         puck.toFront(false);
 
-        auto p = e.source.getScreenPosition();
+        // Where this event happened (the mouse source's position is the
+        // system pointer's, which an event may precede).
+        auto p = e.eventComponent != nullptr ? e.eventComponent->localPointToGlobal(e.position)
+                                             : e.source.getScreenPosition();
         auto const b = getScreenBounds().toFloat();
         bool const inside = p.x >= b.getX() && p.y >= b.getY() && p.x < b.getRight() && p.y < b.getBottom();
         if (!inside) {
@@ -245,17 +248,18 @@ void PannerUI::updateHandlesOnMouseMove(juce::MouseEvent const& e)
         else if (e.mods.isCtrlDown())
             local.x = static_cast<float>(bounds.getX() + bounds.getWidth() / 2);
 
+        // The gesture begins before the first write, so the host hears it.
+        if (puck.getMouseState() != PannerTracker::GestureRunning) {
+            puck.setMouseState(PannerTracker::GestureRunning);
+            handleDragStarted(puck);
+        }
+
         if (puck.isHighlighted() && onPuck) {
             puck.setPuckDragging(e.getDistanceFromDragStartX(), e.getDistanceFromDragStartY());
             updateParametersForHandle(puck);
         } else if (puck.isLatched()) {
             puck.setPuckCentre(static_cast<int>(local.x), static_cast<int>(local.y));
             updateParametersForHandle(puck);
-        }
-
-        if (puck.getMouseState() != PannerTracker::GestureRunning) {
-            puck.setMouseState(PannerTracker::GestureRunning);
-            handleDragStarted(puck);
         }
     }
 }

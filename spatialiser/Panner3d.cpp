@@ -43,6 +43,8 @@ Panner3d::Panner3d(Audio::ZEVSpatialiser& owner)
 
     rotationStart = camera->getPosition();
     placeCameraAtStoredRotation();
+    auto const start = camera->getPosition();
+    floorRadius.store(std::sqrt(start.x * start.x + start.z * start.z));
 
     setMouseClickGrabsKeyboardFocus(true);
     setWantsKeyboardFocus(true);
