@@ -68,6 +68,9 @@ stop() { # pid
 }
 
 cleanup() {
+  # A second signal (timeout(1) signals the child and then its whole
+  # process group) must not cut the clean-up short.
+  trap '' TERM INT HUP
   stop "$child_pid"
   stop "$avahi_pid"
   stop "$dbus_pid"
