@@ -41,4 +41,16 @@ TEST_F(ResolveSync, ThrowsAfterTheDeadlineWhenNobodyAnswers)
     EXPECT_LT(waited, 5s);
 }
 
+TEST_F(ResolveSync, ThrowsAtOnceWhenTheResolveCannotStart)
+{
+    const auto start = Clock::now();
+    try {
+        (void)Zeroconf::resolveSync({uniqueName("zeroconf-bad-type"), "not a type", "local", 0});
+        ADD_FAILURE() << "resolved a service of an invalid type";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "service resolution failed");
+    }
+    EXPECT_LT(Clock::now() - start, 1s);
+}
+
 } // namespace
