@@ -1,5 +1,5 @@
 # Every folder under tests/ is one test area. Its area.cmake declares it with
-#   zev_test_area(LAYER <engine|shell|tracker|plugin> LINK <static|shared> [CHECKS asan tsan] [XVFB])
+#   zev_test_area(LAYER <engine|shell|tracker|plugin> LINK <static|shared> [CHECKS asan tsan] [XVFB] [AVAHI])
 # and may then add sources and libraries to ${ZEV_TEST_TARGET}. The area's
 # *.cpp form one GoogleTest executable, test_<folder>, labelled
 # "<layer>-<folder>" plus one label per sanitizer check ("check-asan",
@@ -8,7 +8,11 @@
 # through its public headers only, as a plug-in does. An area without *.cpp
 # adds its own tests in area.cmake. XVFB: the program draws on a display, so
 # CTest runs it whole as one test under xvfb-run (one virtual display per
-# program rather than one per test case).
+# program rather than one per test case). AVAHI: the program uses DNS-SD, so
+# CTest runs it whole as one test under tests/support/with_private_avahi.sh
+# (a private avahi-daemon on loopback; one such test at a time, as avahi
+# allows one daemon per machine); its tests skip with the reason when no
+# private daemon can run.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -27,7 +31,7 @@ target_include_directories(zev_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(zev_test_support PRIVATE zev_own_flags)
 
 macro(zev_test_area)
-  cmake_parse_arguments(ZEV_AREA "XVFB" "LAYER;LINK" "CHECKS" ${ARGN})
+  cmake_parse_arguments(ZEV_AREA "XVFB;AVAHI" "LAYER;LINK" "CHECKS" ${ARGN})
   if(NOT ZEV_AREA_LAYER MATCHES "^(engine|shell|tracker|plugin)$" OR NOT ZEV_AREA_LINK MATCHES "^(static|shared)$")
     message(FATAL_ERROR "tests/${_area}/area.cmake: zev_test_area needs LAYER engine|shell|tracker|plugin and LINK static|shared")
   endif()
@@ -44,6 +48,7 @@ macro(zev_test_area)
     endforeach()
   endif()
   set(ZEV_TEST_XVFB ${ZEV_AREA_XVFB})
+  set(ZEV_TEST_AVAHI ${ZEV_AREA_AVAHI})
   set(ZEV_TEST_LABELS ${ZEV_AREA_LAYER}-${_area})
   foreach(_check IN LISTS ZEV_AREA_CHECKS)
     list(APPEND ZEV_TEST_LABELS check-${_check})
@@ -63,6 +68,7 @@ foreach(_dir IN LISTS _zev_test_dirs)
   set(ZEV_TEST_TARGET "")
   set(ZEV_TEST_LABELS "")
   set(ZEV_TEST_XVFB FALSE)
+  set(ZEV_TEST_AVAHI FALSE)
   if(_srcs)
     set(ZEV_TEST_TARGET test_${_area})
     add_executable(${ZEV_TEST_TARGET} ${_srcs})
@@ -78,10 +84,20 @@ foreach(_dir IN LISTS _zev_test_dirs)
   if(NOT ZEV_TEST_LABELS)
     message(FATAL_ERROR "tests/${_area}/area.cmake must call zev_test_area")
   endif()
-  if(ZEV_TEST_TARGET AND ZEV_TEST_XVFB)
-    add_test(NAME ${ZEV_TEST_TARGET}
-      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${ZEV_TEST_TARGET}>)
+  if(ZEV_TEST_TARGET AND (ZEV_TEST_XVFB OR ZEV_TEST_AVAHI))
+    set(_command $<TARGET_FILE:${ZEV_TEST_TARGET}>)
+    if(ZEV_TEST_AVAHI)
+      set(_command /bin/bash ${CMAKE_SOURCE_DIR}/tests/support/with_private_avahi.sh ${_command})
+    endif()
+    if(ZEV_TEST_XVFB)
+      set(_command xvfb-run -a -s "-screen 0 1280x1024x24" ${_command})
+    endif()
+    add_test(NAME ${ZEV_TEST_TARGET} COMMAND ${_command})
     set_tests_properties(${ZEV_TEST_TARGET} PROPERTIES LABELS "${ZEV_TEST_LABELS}")
+    if(ZEV_TEST_AVAHI)
+      set_tests_properties(${ZEV_TEST_TARGET} PROPERTIES RESOURCE_LOCK private_avahi
+        SKIP_REGULAR_EXPRESSION "DNS-SD tests are skipped")
+    endif()
   elseif(ZEV_TEST_TARGET)
     gtest_discover_tests(${ZEV_TEST_TARGET}
       DISCOVERY_MODE PRE_TEST

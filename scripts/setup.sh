@@ -23,4 +23,24 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
+
+# Packages start nothing while they install (avahi-daemon, dbus: the tests
+# run private ones): a policy-rc.d answering 101 forbids every service
+# start. One already in place is kept and put back afterwards.
+policy=/usr/sbin/policy-rc.d
+saved_policy=""
+if [ -e "$policy" ]; then
+  saved_policy="$(mktemp)"
+  "${sudo_cmd[@]}" cp -p "$policy" "$saved_policy"
+fi
+restore_policy() {
+  if [ -n "$saved_policy" ]; then
+    "${sudo_cmd[@]}" mv "$saved_policy" "$policy"
+  else
+    "${sudo_cmd[@]}" rm -f "$policy"
+  fi
+}
+trap restore_policy EXIT
+printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+"${sudo_cmd[@]}" chmod 755 "$policy"
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,168 @@
+#include "DnsSdPeers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace DnsSdTest {
+
+using Clock = std::chrono::steady_clock;
+
+void PrivateAvahi::SetUp()
+{
+    setenv("AVAHI_COMPAT_NOWARN", "1", 1);
+    if (const char* reason = std::getenv("ZEV_AVAHI_SKIP"))
+        GTEST_SKIP() << reason;
+    if (std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr)
+        FAIL() << "run through tests/support/with_private_avahi.sh";
+}
+
+namespace {
+
+std::vector<std::string> splitFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, ';'))
+        fields.push_back(field);
+    return fields;
+}
+
+std::string runCapture(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
+
+} // namespace
+
+std::vector<BrowsedService> avahiBrowse(const std::string& type)
+{
+    // -r resolves, -p parsable lines, -t ends after the cache dump.
+    const std::string output =
+        runCapture("timeout 10 avahi-browse -rpt '" + type + "' 2>/dev/null");
+    std::vector<BrowsedService> services;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // =;interface;protocol;name;type;domain;host;address;port;txt
+        const auto fields = splitFields(line);
+        if (fields.size() < 9 || fields[0] != "=")
+            continue;
+        BrowsedService service;
+        service.interfaceName = fields[1];
+        service.name = fields[3];
+        service.type = fields[4];
+        service.host = fields[6];
+        service.address = fields[7];
+        service.port = std::atoi(fields[8].c_str());
+        services.push_back(service);
+    }
+    return services;
+}
+
+std::optional<BrowsedService> findByName(const std::vector<BrowsedService>& services,
+                                         const std::string& name)
+{
+    for (const auto& service : services)
+        if (service.name == name)
+            return service;
+    return std::nullopt;
+}
+
+PublishedService::PublishedService(const std::string& name, const std::string& type, int port,
+                                   const std::vector<std::string>& subtypes)
+{
+    std::vector<std::string> args = {"timeout", "60", "avahi-publish-service"};
+    for (const auto& subtype : subtypes)
+        args.push_back("--subtype=" + subtype);
+    args.insert(args.end(), {name, type, std::to_string(port)});
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int error = posix_spawnp(&pid_, "timeout", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        pid_ = -1;
+        ADD_FAILURE() << "could not start avahi-publish-service";
+    }
+}
+
+PublishedService::~PublishedService() { stop(); }
+
+void PublishedService::stop()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return done();
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+bool processUntil(DNSServiceRef handle, const std::function<bool()>& done,
+                  std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    const int fd = DNSServiceRefSockFD(handle);
+    while (!done()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (fd < 0 || left.count() <= 0)
+            return done();
+        pollfd waitFor{fd, POLLIN, 0};
+        const int ready = poll(&waitFor, 1, static_cast<int>(left.count()) + 1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return done();
+        if (DNSServiceProcessResult(handle) != kDNSServiceErr_NoError)
+            return done();
+    }
+    return true;
+}
+
+std::string uniqueName(const char* stem)
+{
+    return std::string(stem) + "-" + std::to_string(getpid());
+}
+
+} // namespace DnsSdTest
