@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Command (1): set up a fresh machine, build everything (library, tests,
-# benchmarks) and install libCorehall under /usr/local.
+# benchmarks), install libCorehall, the plug-ins and the media-server stand-in
+# under /usr/local, and copy the web pages into the invoking user's UI folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -11,3 +12,5 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 "${sudo_cmd[@]}" cmake --install "$root/build" --prefix /usr/local
 "${sudo_cmd[@]}" ldconfig || true
+# The pages belong to the user who runs this command: copied as that user.
+"$root/scripts/install_ui.sh"
