@@ -128,6 +128,24 @@ TEST(MediaServer, WantedFrameIsTheFloorOfTimeTimesRate)
     }
 }
 
+TEST(MediaServer, InterFrameAndProResClipsSeekToTheWantedFrame)
+{
+    struct Case {
+        const char* name;
+        double fps;
+    };
+    for (auto const& c : { Case { "h264.mp4", 30.0 }, Case { "prores.mov", 25.0 } }) {
+        Session session(Clips::file(c.name));
+        for (int wanted : { 0, 8, 3, 9, 1 }) {
+            session.server->setTransportTime(static_cast<float>((wanted + 0.5) / c.fps));
+            std::int64_t number = -1;
+            ASSERT_EQ(readWithin(*session.client, [&](ZEV::VideoFrame& frame) { number = frame.frameNumber; }),
+                      kSuccess);
+            EXPECT_EQ(number, wanted) << c.name;
+        }
+    }
+}
+
 TEST(MediaServer, AtAFixedTimeEachFrameIsHandedOverOnce)
 {
     Session session(Clips::file("index.mkv"));
