@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,51 +40,83 @@ struct Library {
     bool complete() const { return createServer && createClient && version; }
 };
 
-// The clips, made once: index.mkv (lossless ffv1, 64 x 16, 25 fps, 100
-// frames, a key frame every 10; frame i shows i in binary as eight 8-pixel
-// blocks, bit 0 leftmost), h264.mp4 (30 frames), prores.mov (10 frames),
-// wide.mkv (one 7680 x 200 frame).
+// The clips, each made by ffmpeg when a test first asks for it (CTest runs
+// every test in its own process): index.mkv (lossless ffv1, 64 x 16, 25 fps,
+// 100 frames, a key frame every 10; frame i shows i in binary as eight
+// 8-pixel blocks, bit 0 leftmost), h264.mp4 (30 frames), prores.mov (10
+// frames), wide.mkv (one 7680 x 200 frame). Other names are plain paths in
+// the clips' folder.
 class Clips : public ::testing::Environment {
 public:
     static constexpr int kIndexFrames = 100;
     static constexpr double kIndexFps = 25.0;
 
-    static std::string folder() { return path; }
-    static std::string file(const char* name) { return path + "/" + name; }
+    static std::string file(const char* name)
+    {
+        std::string const path = folder + "/" + name;
+        std::string const made = "timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y ";
+        if (std::strcmp(name, "index.mkv") == 0)
+            makeOnce(path, [&] { return makeIndexClip(path); });
+        else if (std::strcmp(name, "h264.mp4") == 0)
+            makeOnce(path, [&] {
+                return run(made + "-f lavfi -i testsrc2=size=320x180:rate=30 -frames:v 30 -c:v libx264 "
+                                  "-pix_fmt yuv420p '" + path + "'");
+            });
+        else if (std::strcmp(name, "prores.mov") == 0)
+            makeOnce(path, [&] {
+                return run(made + "-f lavfi -i testsrc2=size=320x180:rate=25 -frames:v 10 -c:v prores_ks "
+                                  "-profile:v 3 '" + path + "'");
+            });
+        else if (std::strcmp(name, "wide.mkv") == 0)
+            makeOnce(path, [&] {
+                return run(made + "-f lavfi -i color=c=white:size=7680x200:rate=25 -frames:v 1 -c:v ffv1 '"
+                           + path + "'");
+            });
+        return path;
+    }
 
     void SetUp() override
     {
         char pattern[] = "/tmp/zev_media_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        path = pattern;
-        std::string const ffmpeg = "timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y ";
-        std::string const index = "timeout 60 ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt gray "
-                                  "-s 64x16 -r 25 -i - -c:v ffv1 -g 10 '" + file("index.mkv") + "'";
-        FILE* pipe = popen(index.c_str(), "w");
-        ASSERT_NE(pipe, nullptr);
+        folder = pattern;
+    }
+    void TearDown() override
+    {
+        if (!folder.empty())
+            (void)std::system(("rm -rf '" + folder + "'").c_str());
+    }
+
+private:
+    static bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+    template <typename Make>
+    static void makeOnce(const std::string& path, Make make)
+    {
+        if (access(path.c_str(), F_OK) != 0) {
+            EXPECT_TRUE(make()) << "ffmpeg could not make " << path;
+        }
+    }
+
+    static bool makeIndexClip(const std::string& path)
+    {
+        std::string const command = "timeout 60 ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt gray "
+                                    "-s 64x16 -r 25 -i - -c:v ffv1 -g 10 '" + path + "'";
+        FILE* pipe = popen(command.c_str(), "w");
+        if (pipe == nullptr)
+            return false;
         unsigned char frame[16][64];
+        bool written = true;
         for (int i = 0; i < kIndexFrames; ++i) {
             for (int y = 0; y < 16; ++y)
                 for (int x = 0; x < 64; ++x)
                     frame[y][x] = ((i >> (x / 8)) & 1) ? 255 : 0;
-            ASSERT_EQ(fwrite(frame, sizeof frame, 1, pipe), 1u);
+            written = written && fwrite(frame, sizeof frame, 1, pipe) == 1;
         }
-        ASSERT_EQ(pclose(pipe), 0);
-        ASSERT_EQ(std::system((ffmpeg + "-f lavfi -i testsrc2=size=320x180:rate=30 -frames:v 30 -c:v libx264 "
-                               "-pix_fmt yuv420p '" + file("h264.mp4") + "'").c_str()), 0);
-        ASSERT_EQ(std::system((ffmpeg + "-f lavfi -i testsrc2=size=320x180:rate=25 -frames:v 10 -c:v prores_ks "
-                               "-profile:v 3 '" + file("prores.mov") + "'").c_str()), 0);
-        ASSERT_EQ(std::system((ffmpeg + "-f lavfi -i color=c=white:size=7680x200:rate=25 -frames:v 1 -c:v ffv1 '"
-                               + file("wide.mkv") + "'").c_str()), 0);
-    }
-    void TearDown() override
-    {
-        if (!path.empty())
-            (void)std::system(("rm -rf '" + path + "'").c_str());
+        return pclose(pipe) == 0 && written;
     }
 
-private:
-    static inline std::string path;
+    static inline std::string folder;
 };
 
 // The index a frame of index.mkv shows.
