@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 using namespace BridgeTest;
 using ZEV::UI::UIID;
@@ -214,4 +215,41 @@ TEST(Bridge, ParametersOutliveTheBridgeWithoutSending)
     // sender reaching the destroyed bridge).
     processor.parameter(kPitch).setValue(0.25f);
     EXPECT_EQ(processor.parameter(kPitch).getDenormalisedValue(), -90.0);
+}
+
+TEST(Bridge, ControllerBridgeReceivesTheServerDefaultsOnAllItsKeys)
+{
+    using ControllerBridge = ZEV::UI::JuceReact<UIID::Control>;
+    static_assert(ControllerBridge::kNumKeys == 28, "the controller keeps 28 keys");
+    ConverterLikeProcessor processor; // its four parameters take keys 5 to 8
+    ControllerBridge bridge(&processor, serverPort(), true);
+    std::mutex lock;
+    std::map<unsigned short, std::vector<double>> seen;
+    for (unsigned short key = 9; key < 28; ++key)
+        bridge.handlers[key].callback = [&, key](double value) {
+            std::lock_guard<std::mutex> guard(lock);
+            seen[key].push_back(value);
+        };
+    bridge.connect();
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return seen.count(27) == 1;
+    }));
+    std::map<unsigned short, double> const defaults { { 9, 0.8 }, { 10, 0 }, { 11, 0 }, { 12, 0 }, { 13, 0 },
+                                                      { 14, 90 }, { 15, -1 }, { 16, 1 }, { 17, 0 }, { 18, 0 },
+                                                      { 19, 1 }, { 20, 1 }, { 21, 0 }, { 22, 0 }, { 23, -1 },
+                                                      { 24, 0 }, { 25, 1 }, { 26, 0 }, { 27, 25 } };
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (auto const& [key, value] : defaults)
+            EXPECT_EQ(seen[key], std::vector<double>({ value })) << "key " << key;
+    }
+    // Room height, length and width land in the first three parameters
+    // (within the precision of the host's float value).
+    EXPECT_NEAR(processor.parameter(0).getDenormalisedValue(), 12.0, 1e-4);
+    EXPECT_NEAR(processor.parameter(1).getDenormalisedValue(), 20.0, 1e-4);
+    EXPECT_NEAR(processor.parameter(2).getDenormalisedValue(), 18.0, 1e-4);
+    // A key past the table is ignored.
+    ZEV::UI::Message message { 1, bridge.instance.load(), 28, 1.0 };
+    bridge.eventHandler.onMessage(&message);
 }
