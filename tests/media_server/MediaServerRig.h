@@ -25,7 +25,9 @@ struct Library {
 
     Library()
     {
-        handle = dlopen(ZEV_MEDIA_SERVER_SO, RTLD_NOW | RTLD_LOCAL);
+        // Kept mapped after dlclose: what FFmpeg's dependencies allocate when they load
+        // stays reachable, so the leak check sees only what the library loses.
+        handle = dlopen(ZEV_MEDIA_SERVER_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (handle == nullptr)
             return;
         createServer = reinterpret_cast<ZEV::CreateMediaServer>(dlsym(handle, ZEV::kCreateMediaServerSymbol));

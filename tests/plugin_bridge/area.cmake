@@ -6,3 +6,9 @@ zev_test_area(LAYER plugin LINK shared CHECKS asan)
 if(ZEV_TEST_TARGET)
   target_link_libraries(${ZEV_TEST_TARGET} PRIVATE zev_framework)
 endif()
+# GCC's -fsanitize=undefined leaves out float-to-int overflow, the fault the
+# bridge's value checks guard against (a gesture value of 1e300).
+if(ZEV_TEST_TARGET AND ZEV_SANITIZE MATCHES "undefined")
+  target_compile_options(${ZEV_TEST_TARGET} PRIVATE -fsanitize=float-cast-overflow)
+  target_link_options(${ZEV_TEST_TARGET} PRIVATE -fsanitize=float-cast-overflow)
+endif()
