@@ -6,7 +6,7 @@ holds a plug-in client on each page's instance. Requests to it go to stdout
 one per line (SEND/LOG/CLEAR/DONE), its answers come on stdin. Exits 0 when
 every check passed; failures are reported on stderr.
 """
-import math
+import os
 import shutil
 import sys
 import tempfile
@@ -90,6 +90,13 @@ def page_values(entries):
     return [entry for entry in entries if entry[0] not in (0, 3, 4)]
 
 
+def screenshot(browser, name):
+    """Each page as a PNG to look at, beside the widget gallery."""
+    if len(sys.argv) > 1:
+        os.makedirs(sys.argv[1], exist_ok=True)
+        browser.save_screenshot(os.path.join(sys.argv[1], name + ".png"))
+
+
 def converter_checks(browser, port, instance):
     kind = 0
     # A value set before the page loads is shown from the attach replay.
@@ -150,6 +157,7 @@ def converter_checks(browser, port, instance):
         "v.setUint16(0, 1, true); v.setUint16(2, zevLink.instance, true); zevLink.receive(b);")
     check(number_of(browser, 6) == 42.5, "converter: a foreign frame moved a control")
 
+    screenshot(browser, "converter")
     reach_every_key(browser, kind, "converter", sliders=[5, 6, 7, 8], lists=[9, 10], toggles=[], numbers=[])
 
 
@@ -213,6 +221,7 @@ def controller_checks(browser, port, instance):
     for key in (23, 27):
         check(control(browser, key).tag_name == "output", "controller: key %d read-only" % key)
 
+    screenshot(browser, "controller")
     reach_every_key(browser, kind, "controller",
                     sliders=[5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 18],
                     lists=[26], toggles=[16, 19, 20, 22, 24, 25], numbers=[21])

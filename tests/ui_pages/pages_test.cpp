@@ -4,7 +4,8 @@
 //   LOG <kind>                  what that client received since its last CLEAR
 //   CLEAR <kind>
 //   DONE
-// The driver's first line from us is "HELLO <port> <converter> <controller>".
+// The driver writes a screenshot of each page into build/pages/. Its
+// first line from us is "HELLO <port> <converter> <controller>".
 #include "shell/UIClient.h"
 #include "shell/UserFolders.h"
 #include "shell/ZEV_PluginShell.h"
@@ -114,7 +115,8 @@ public:
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attributes, 0);
         std::string const timeout = std::to_string(kDriverSeconds);
-        char const* argv[] = { "timeout", "-k", "5", timeout.c_str(), "/usr/bin/python3", ZEV_PAGES_DRIVER, nullptr };
+        char const* argv[] = { "timeout", "-k", "5", timeout.c_str(), "/usr/bin/python3", ZEV_PAGES_DRIVER,
+                               ZEV_BINARY_DIR "/pages", nullptr };
         if (posix_spawnp(&pid, "timeout", &actions, &attributes, const_cast<char**>(argv), environ) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);

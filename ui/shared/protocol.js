@@ -16,7 +16,7 @@ var ZevLink = (function () {
     var match = /[?&]idx=(\d{1,5})(?:&|$)/.exec(window.location.search);
     var text = match ? match[1] : String(placeholder).trim();
     var number = parseInt(text, 10);
-    return isNaN(number) ? 65535 : number;
+    return isNaN(number) || number > 65535 ? 65535 : number;
   }
 
   function encode(kind, instance, key, value) {
