@@ -63,7 +63,9 @@ function(zev_add_plugin target)
   # generated header only defines it when nobody has.
   target_compile_definitions(${target} PUBLIC
     JucePlugin_LV2URI="${_uri}"
-    JUCE_VST3_CAN_REPLACE_VST2=0)
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    # VST3 parameter ids are the host index, as the LV2 ids carry it.
+    JUCE_FORCE_USE_LEGACY_PARAM_IDS=1)
   target_link_libraries(${target}
     PUBLIC zev_juce zev_framework Corehall::Corehall ${ZEV_PLUGIN_LINK_LIBRARIES}
     PRIVATE zev_own_flags)

@@ -48,6 +48,7 @@ set(COREHALL_PUBLIC_HEADERS
   shell/OscSubscriber.h
   shell/PluginShellClient.h
   shell/SeqLock.h
+  shell/Static.h
   shell/SuiteVersion.h
   shell/UIClient.h
   shell/UIMessage.h

@@ -1,5 +1,5 @@
 # Every folder under tests/ is one test area. Its area.cmake declares it with
-#   zev_test_area(LAYER <engine|shell|plugin> LINK <static|shared> [CHECKS asan tsan] [XVFB])
+#   zev_test_area(LAYER <engine|shell|tracker|plugin> LINK <static|shared> [CHECKS asan tsan] [XVFB])
 # and may then add sources and libraries to ${ZEV_TEST_TARGET}. The area's
 # *.cpp form one GoogleTest executable, test_<folder>, labelled
 # "<layer>-<folder>" plus one label per sanitizer check ("check-asan",
@@ -14,6 +14,7 @@ include(GoogleTest)
 
 add_custom_target(tests_engine)
 add_custom_target(tests_shell)
+add_custom_target(tests_tracker)
 add_custom_target(tests_plugin)
 add_custom_target(tests_check-asan)
 add_custom_target(tests_check-tsan)
@@ -27,8 +28,8 @@ target_link_libraries(zev_test_support PRIVATE zev_own_flags)
 
 macro(zev_test_area)
   cmake_parse_arguments(ZEV_AREA "XVFB" "LAYER;LINK" "CHECKS" ${ARGN})
-  if(NOT ZEV_AREA_LAYER MATCHES "^(engine|shell|plugin)$" OR NOT ZEV_AREA_LINK MATCHES "^(static|shared)$")
-    message(FATAL_ERROR "tests/${_area}/area.cmake: zev_test_area needs LAYER engine|shell|plugin and LINK static|shared")
+  if(NOT ZEV_AREA_LAYER MATCHES "^(engine|shell|tracker|plugin)$" OR NOT ZEV_AREA_LINK MATCHES "^(static|shared)$")
+    message(FATAL_ERROR "tests/${_area}/area.cmake: zev_test_area needs LAYER engine|shell|tracker|plugin and LINK static|shared")
   endif()
   if(ZEV_TEST_TARGET)
     if(ZEV_AREA_LINK STREQUAL "static")

@@ -4,8 +4,14 @@
 
 namespace ZEV {
 
-AudioParameter::AudioParameter(ParamSettings s)
-    : valueCallback([](AudioParameter*, double) {}), uiId(0xffff), settings(std::move(s)),
+juce::String AudioParameter::idForHostIndex(int hostIndex)
+{
+    return hostIndex == kNoHostIndex ? juce::String("unplaced") : "p" + juce::String(hostIndex);
+}
+
+AudioParameter::AudioParameter(ParamSettings s, int hostIndex)
+    : juce::AudioProcessorParameterWithID(juce::ParameterID { idForHostIndex(hostIndex), 1 }, s.name),
+      valueCallback([](AudioParameter*, double) {}), uiId(0xffff), settings(std::move(s)),
       displayName(settings.name), value(normalise(settings.defaultValue))
 {
 }

@@ -10,9 +10,17 @@ namespace ZEV {
 // A host parameter described by ParamSettings. The host sees the value
 // normalised to 0..1; the plug-in and the user see it in parameter units,
 // mapped linearly over the settings' range.
-class AudioParameter : public juce::AudioProcessorParameter {
+//
+// Its identity for VST3 and LV2 hosts (automation, saved sessions) is its
+// host index: the id "p<index>" given at construction, which must match the
+// position the processor adds it at. Parameters are never reordered.
+class AudioParameter : public juce::AudioProcessorParameterWithID {
 public:
-    explicit AudioParameter(ParamSettings settings);
+    // A parameter that is not (yet) placed in a processor.
+    static constexpr int kNoHostIndex = -1;
+    static juce::String idForHostIndex(int hostIndex);
+
+    explicit AudioParameter(ParamSettings settings, int hostIndex = kNoHostIndex);
     ~AudioParameter() override;
 
     float getValue() const override;
@@ -65,7 +73,10 @@ private:
 // A two-state parameter shown as "On" / "Off".
 class ToggleAudioParameter : public AudioParameter {
 public:
-    explicit ToggleAudioParameter(ParamSettings settings) : AudioParameter(std::move(settings)) {}
+    explicit ToggleAudioParameter(ParamSettings settings, int hostIndex = kNoHostIndex)
+        : AudioParameter(std::move(settings), hostIndex)
+    {
+    }
     ~ToggleAudioParameter() override;
 
     int getNumSteps() const override { return 2; }

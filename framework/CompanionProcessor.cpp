@@ -82,6 +82,7 @@ void CompanionProcessor::setStateInformation(const void* data, int size)
     for (auto* parameter : hostParameters)
         setParamInXml(xml.get(), parameter);
     readOwnState(*xml);
+    announceRestoredValues(*this);
 }
 
 void CompanionProcessor::writeOwnState(juce::XmlElement&) const {}

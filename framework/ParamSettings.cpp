@@ -58,8 +58,11 @@ ParamSettings ParamSettings::decibelParam(const juce::String& name, double minVa
                         juce::AudioProcessor::getDefaultNumParameterSteps(), false);
 }
 
-AudioParameter* ParamSettings::createParam() const { return new AudioParameter(*this); }
+AudioParameter* ParamSettings::createParam(int hostIndex) const { return new AudioParameter(*this, hostIndex); }
 
-ToggleAudioParameter* ParamSettings::createToggleParam() const { return new ToggleAudioParameter(*this); }
+ToggleAudioParameter* ParamSettings::createToggleParam(int hostIndex) const
+{
+    return new ToggleAudioParameter(*this, hostIndex);
+}
 
 } // namespace ZEV

@@ -35,8 +35,9 @@ struct ParamSettings {
                                       int numSteps, bool discrete);
 
     // New parameter objects; the caller hands them to addParameter.
-    AudioParameter* createParam() const;
-    ToggleAudioParameter* createToggleParam() const;
+    // hostIndex: the position the processor adds the parameter at (its id).
+    AudioParameter* createParam(int hostIndex = -1) const;
+    ToggleAudioParameter* createToggleParam(int hostIndex = -1) const;
 };
 
 } // namespace ZEV

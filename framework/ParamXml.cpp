@@ -28,4 +28,12 @@ void setParamInXml(juce::XmlElement* xml, juce::AudioProcessorParameter* paramet
     parameter->setValue(static_cast<float>(value));
 }
 
+void announceRestoredValues(juce::AudioProcessor& processor)
+{
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_LV2)
+        return;
+    for (auto* parameter : processor.getParameters())
+        parameter->sendValueChangedMessageToListeners(parameter->getValue());
+}
+
 } // namespace ZEV

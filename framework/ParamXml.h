@@ -9,5 +9,9 @@ void getParamInXml(juce::XmlElement& xml, juce::AudioProcessorParameter* paramet
 // Restores one parameter (plain setValue, the host is not told); a missing
 // or non-finite attribute restores the default. A null element does nothing.
 void setParamInXml(juce::XmlElement* xml, juce::AudioProcessorParameter* parameter);
+// After a restore: an LV2 host learns parameter values only from change
+// notifications, so it is told every restored value. Other wrappers read
+// the values themselves after setStateInformation.
+void announceRestoredValues(juce::AudioProcessor& processor);
 
 } // namespace ZEV

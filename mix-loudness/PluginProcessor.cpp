@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "LoudnessParameters.h"
+#include "PluginEditor.h"
 #include "framework/CompanionLayouts.h"
-#include "framework/EditorStandIn.h"
 #include "framework/FourCharCode.h"
 
 namespace ZEV {
@@ -26,7 +26,7 @@ MixLoudness::BusesProperties MixLoudness::getDefaultBusesProperties()
 
 MixLoudness::MixLoudness() : CompanionProcessor(getDefaultBusesProperties(), mixLoudnessIdentity())
 {
-    momentaryParameter = kLoudnessMomentary.createParam();
+    momentaryParameter = kLoudnessMomentary.createParam(0);
     addHostParameter(momentaryParameter);
     connectToShell();
 }
@@ -50,7 +50,7 @@ bool MixLoudness::isBusesLayoutSupported(const BusesLayout& layout) const
     return isMixLoudnessLayoutSupported(layout, *this);
 }
 
-juce::AudioProcessorEditor* MixLoudness::createEditor() { return new EditorStandIn(*this); }
+juce::AudioProcessorEditor* MixLoudness::createEditor() { return new UI::MixLoudnessEditor(*this); }
 
 } // namespace Audio
 } // namespace ZEV

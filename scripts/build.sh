@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Command (1): set up a fresh machine, build everything (library, tests,
-# benchmarks), install libCorehall, the plug-ins and the media-server stand-in
-# under /usr/local, and copy the web pages into the invoking user's UI folder.
+# Command (1): set up a fresh machine, build everything (library, plug-ins,
+# tests, benchmarks) and install under /usr/local: libCorehall, the LV2 and
+# VST3 bundles (lib/lv2, lib/vst3), the Standalone programs (bin) and the
+# media-server stand-in (lib); then copy the web pages into the invoking
+# user's UI folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"

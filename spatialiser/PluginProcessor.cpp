@@ -1,5 +1,8 @@
 #include "PluginProcessor.h"
 
+#include "HostParameterOrder.h"
+#include "PluginEditor.h"
+
 #include "SpatialiserParameters.h"
 #include "framework/BusLayouts.h"
 
@@ -48,13 +51,13 @@ ZEVSpatialiser::ZEVSpatialiser()
     for (int index = 0; index < kNumSources; ++index)
         sources.push_back(std::make_unique<Source>(index));
 
-    ambiPitch = kAmbiPitch.createParam();
+    ambiPitch = kAmbiPitch.createParam(hostIndexOf(HostParameterSlot::Kind::AmbiPitch));
     ambiPitch->setNewName("Ambi Rotation Pitch");
-    ambiRoll = kAmbiRoll.createParam();
+    ambiRoll = kAmbiRoll.createParam(hostIndexOf(HostParameterSlot::Kind::AmbiRoll));
     ambiRoll->setNewName("Ambi Rotation Roll");
-    ambiYaw = kAmbiYaw.createParam();
+    ambiYaw = kAmbiYaw.createParam(hostIndexOf(HostParameterSlot::Kind::AmbiYaw));
     ambiYaw->setNewName("Ambi Rotation Yaw");
-    ambiEnvelopment = kAmbiEnvelopment.createParam();
+    ambiEnvelopment = kAmbiEnvelopment.createParam(hostIndexOf(HostParameterSlot::Kind::AmbiEnvelopment));
     ambiEnvelopment->setNewName("Ambi Envelopment");
     addHostParameters();
 
@@ -75,29 +78,23 @@ ZEVSpatialiser::ZEVSpatialiser()
 
 void ZEVSpatialiser::addHostParameters()
 {
-    auto add = [this](AudioParameter* parameter) {
+    using Kind = HostParameterSlot::Kind;
+    const auto& order = hostParameterOrder();
+    for (size_t index = 0; index < order.size(); ++index) {
+        const HostParameterSlot& slot = order[index];
+        AudioParameter* parameter = nullptr;
+        switch (slot.kind) {
+        case Kind::SourceParameter: parameter = sources[static_cast<size_t>(slot.source)]->getParameter(slot.parameter); break;
+        case Kind::Unused: parameter = kUnusedParam.createParam(static_cast<int>(index)); break;
+        case Kind::AmbiPitch: parameter = ambiPitch; break;
+        case Kind::AmbiRoll: parameter = ambiRoll; break;
+        case Kind::AmbiYaw: parameter = ambiYaw; break;
+        case Kind::AmbiEnvelopment: parameter = ambiEnvelopment; break;
+        }
+        jassert(parameter->paramID == AudioParameter::idForHostIndex(static_cast<int>(index)));
         addParameter(parameter);
         hostParameters.push_back(parameter);
-    };
-    Source& first = *sources[0];
-    for (int index = Source::Azimuth; index <= Source::ToggleDoppler; ++index)
-        add(first.getParameter(index));
-    add(kUnusedParam.createParam());
-    add(ambiPitch);
-    add(ambiRoll);
-    add(ambiYaw);
-    add(first.getParameter(Source::Spread));
-    add(ambiEnvelopment);
-    add(first.getParameter(Source::ReflectionOrder));
-    add(first.getParameter(Source::ReflectionLevel));
-    add(kUnusedParam.createParam());
-    add(kUnusedParam.createParam());
-    for (size_t source = 1; source < sources.size(); ++source)
-        for (int index = Source::Azimuth; index <= Source::ReflectionLevel; ++index)
-            add(sources[source]->getParameter(index));
-    for (auto& source : sources)
-        for (int index = Source::DirectionalToggle; index <= Source::DirectionalCoverageAngle; ++index)
-            add(source->getParameter(index));
+    }
 }
 
 void ZEVSpatialiser::connectUiLink()
@@ -181,9 +178,9 @@ bool ZEVSpatialiser::acceptsMidi() const { return false; }
 bool ZEVSpatialiser::producesMidi() const { return false; }
 
 // The editor comes with the views; until then hosts show their generic one.
-juce::AudioProcessorEditor* ZEVSpatialiser::createEditor() { return nullptr; }
+juce::AudioProcessorEditor* ZEVSpatialiser::createEditor() { return new UI::ZEVSpatialiserEditor(*this); }
 
-bool ZEVSpatialiser::hasEditor() const { return false; }
+bool ZEVSpatialiser::hasEditor() const { return true; }
 
 int ZEVSpatialiser::getNumPrograms() { return 1; }
 
@@ -257,6 +254,22 @@ void ZEVSpatialiser::setInputType(int type)
     inputType.store(type);
     if (linkLive)
         publisher.publish(kInputTypeKey, type);
+}
+
+std::vector<Aed> ZEVSpatialiser::getVirtualSpeakerPositions(InputTypes type) const
+{
+    return getVirtualSpeakerLayout(type);
+}
+
+void ZEVSpatialiser::arrangeSourcesAsVirtualSpeakers()
+{
+    auto const positions = getVirtualSpeakerPositions(static_cast<InputTypes>(getInputType()));
+    for (size_t i = 0; i < positions.size() && i < sources.size(); ++i) {
+        auto& source = *sources[i];
+        source.getParameter(Source::Azimuth)->setDenormalisedValue(positions[i].azimuth, false);
+        source.getParameter(Source::Elevation)->setDenormalisedValue(positions[i].elevation, false);
+        source.getParameter(Source::Distance)->setDenormalisedValue(positions[i].distance, false);
+    }
 }
 
 void ZEVSpatialiser::prepareToPlay(double rate, int size)
@@ -628,6 +641,7 @@ void ZEVSpatialiser::restoreState(const juce::XmlElement& xml)
 {
     for (auto* parameter : hostParameters)
         setParamInXml(const_cast<juce::XmlElement*>(&xml), parameter);
+    announceRestoredValues(*this);
 
     // A map of zero or non-finite size would divide by zero in the 2D view.
     const double size = xml.getDoubleAttribute(mapSizeId, mapSize.load());

@@ -1,5 +1,7 @@
 #include "Source.h"
 
+#include "HostParameterOrder.h"
+
 #include <cmath>
 
 namespace ZEV {
@@ -38,8 +40,11 @@ const SourceParameterInfo kSourceParameters[Source::NumParameters] = {
 Source::Source(int index)
 {
     const juce::String prefix = "S" + juce::String(index + 1).paddedLeft('0', 2) + ": ";
-    for (const auto& info : kSourceParameters) {
-        AudioParameter* parameter = info.toggle ? info.settings.createToggleParam() : info.settings.createParam();
+    for (int kind = 0; kind < NumParameters; ++kind) {
+        const SourceParameterInfo& info = kSourceParameters[kind];
+        const int hostIndex = hostIndexOfSourceParameter(index, kind);
+        AudioParameter* parameter
+            = info.toggle ? info.settings.createToggleParam(hostIndex) : info.settings.createParam(hostIndex);
         parameter->setNewName(prefix + info.hostName);
         params.add(parameter);
     }

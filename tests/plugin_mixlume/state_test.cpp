@@ -135,13 +135,4 @@ TEST(MixlumeBuses, ThirdOrderByDefaultAndTheAmbisonicLayoutsOnly)
     EXPECT_FALSE(processor.checkBusesLayoutSupported(secondToThird)) << "other wrappers only count channels";
 }
 
-TEST(MixlumeEditor, StandInShowsTheParameter)
-{
-    const juce::ScopedJuceInitialiser_GUI gui;
-    MixLoudness processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    ASSERT_NE(editor, nullptr);
-    EXPECT_NE(dynamic_cast<juce::GenericAudioProcessorEditor*>(editor.get()), nullptr);
-}
-
 } // namespace

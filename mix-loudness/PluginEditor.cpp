@@ -1,0 +1,56 @@
+#include "PluginEditor.h"
+
+#include "PluginProcessor.h"
+
+#include "framework/Colours.h"
+#include "framework/UiObject.h"
+
+#include "shell/SuiteVersion.h"
+
+namespace ZEV {
+namespace UI {
+
+MixLoudnessEditor::MixLoudnessEditor(Audio::MixLoudness& p)
+    : juce::AudioProcessorEditor(p), processor(p), footer(MixLoudnessVersion)
+{
+    // The bundle's default look-and-feel, for whatever this editor opens.
+    LookAndFeel::installAsDefault();
+    tooltipWindow->setLookAndFeel(&lookAndFeel);
+    setLookAndFeel(&lookAndFeel);
+    setSize(360, 480);
+
+    addAndMakeVisible(logo);
+    addAndMakeVisible(section);
+    section.bindToProcessor(processor);
+    addAndMakeVisible(footer);
+    resized();
+}
+
+MixLoudnessEditor::~MixLoudnessEditor()
+{
+    // The shared tooltip window outlives this editor's look-and-feel.
+    tooltipWindow->setLookAndFeel(nullptr);
+    setLookAndFeel(nullptr);
+}
+
+void MixLoudnessEditor::paint(juce::Graphics& g) { g.fillAll(Colours::Background); }
+
+void MixLoudnessEditor::resized()
+{
+    logo.setBounds(15, 20, getWidth() - 30, 20);
+    section.setBounds(0, 60, getWidth(), footer.getY() - logo.getY() - logo.getHeight());
+    footer.setBounds(15, getHeight() - 40, getWidth() - 30, 40);
+    setSize(360, footer.getBottom());
+}
+
+int MixLoudnessEditor::getControlParameterIndex(juce::Component& component)
+{
+    if (auto* parent = dynamic_cast<UiObject*>(component.getParentComponent()))
+        return parent->getBoundParameterIndex();
+    if (auto* object = dynamic_cast<UiObject*>(&component))
+        return object->getBoundParameterIndex();
+    return -1;
+}
+
+} // namespace UI
+} // namespace ZEV

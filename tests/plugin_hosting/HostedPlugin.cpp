@@ -1,0 +1,187 @@
+#include "HostedPlugin.h"
+
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace HostingTest {
+
+namespace {
+
+// One JUCE message thread for the whole test program: this process's main
+// thread, as in a host. Each bundle runs its own JUCE copy beside it.
+//
+// HOME is a scratch folder whose ~/.lv2 links the build's LV2 bundle: JUCE's
+// LV2 host always searches ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2, and
+// lilv keeps the first bundle of a URI it meets, so an installed copy would
+// otherwise stand in for the build's. The plug-ins' user folders land there
+// too.
+class JuceEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zev_hosting_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        home = pattern;
+        std::filesystem::create_directory(home / ".lv2");
+        for (const auto& bundle : std::filesystem::directory_iterator(lv2Folder().getFullPathName().toStdString()))
+            std::filesystem::create_directory_symlink(bundle.path(), home / ".lv2" / bundle.path().filename());
+        ASSERT_EQ(::setenv("HOME", home.c_str(), 1), 0);
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void TearDown() override
+    {
+        juce.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored); // links only, never what they point to
+    }
+
+private:
+    std::filesystem::path home;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+};
+
+[[maybe_unused]] const auto* const juceEnvironment = testing::AddGlobalTestEnvironment(new JuceEnvironment);
+
+} // namespace
+
+const char* formatName(Format format) { return format == Format::Vst3 ? "VST3" : "LV2"; }
+
+juce::File vst3Bundle() { return juce::File(ZEV_PANNORA_VST3); }
+
+juce::File lv2Folder() { return juce::File(ZEV_PANNORA_LV2_FOLDER); }
+
+Host::Host()
+{
+    auto vst3Format = std::make_unique<juce::VST3PluginFormat>();
+    auto lv2Format = std::make_unique<juce::LV2PluginFormat>();
+    vst3 = vst3Format.get();
+    lv2 = lv2Format.get();
+    formats.addFormat(vst3Format.release());
+    formats.addFormat(lv2Format.release());
+}
+
+// The format's plug-in binary mapped into this process is the build's.
+static bool loadedFromBuild(Format format)
+{
+    const auto folder = std::filesystem::canonical(
+        (format == Format::Vst3 ? vst3Bundle() : lv2Folder()).getFullPathName().toStdString());
+    const std::string binary = format == Format::Vst3 ? "Pannora.so" : "libPannora.so";
+    bool found = false;
+    for (const auto& object : loadedObjects()) {
+        const std::filesystem::path path(object);
+        if (path.filename() != binary)
+            continue;
+        std::error_code error;
+        const auto real = std::filesystem::canonical(path, error).string();
+        if (error || real.compare(0, folder.string().size(), folder.string()) != 0)
+            return false;
+        found = true;
+    }
+    return found;
+}
+
+juce::OwnedArray<juce::PluginDescription> Host::scanVst3()
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    vst3->findAllTypesForFile(found, vst3Bundle().getFullPathName());
+    return found;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> Host::load(Format format, double sampleRate, int blockSize)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    if (format == Format::Vst3) {
+        found = scanVst3();
+    } else {
+        // JUCE's LV2 host ignores LV2_PATH: the build's folder is searched
+        // explicitly.
+        const auto uris = lv2->searchPathsForPlugins(juce::FileSearchPath(lv2Folder().getFullPathName()), true, false);
+        EXPECT_TRUE(uris.contains(ZEV_PANNORA_LV2_URI)) << uris.joinIntoString(" ");
+        lv2->findAllTypesForFile(found, ZEV_PANNORA_LV2_URI);
+    }
+    EXPECT_EQ(found.size(), 1) << formatName(format);
+    if (found.size() != 1)
+        return nullptr;
+    juce::String error;
+    auto instance = formats.createPluginInstance(*found[0], sampleRate, blockSize, error);
+    EXPECT_NE(instance, nullptr) << formatName(format) << ": " << error;
+    if (instance != nullptr) {
+        EXPECT_TRUE(loadedFromBuild(format)) << formatName(format) << ": another copy of the bundle was loaded";
+    }
+    return instance;
+}
+
+std::vector<juce::AudioProcessorParameter*> pluginParameters(juce::AudioPluginInstance& instance)
+{
+    std::vector<juce::AudioProcessorParameter*> result;
+    auto* bypass = instance.getBypassParameter();
+    for (auto* parameter : instance.getParameters())
+        if (parameter != bypass)
+            result.push_back(parameter);
+    return result;
+}
+
+int pluginIndex(Format format, juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter)
+{
+    if (format == Format::Vst3) {
+        const auto all = pluginParameters(instance);
+        for (size_t position = 0; position < all.size(); ++position)
+            if (all[position] == &parameter)
+                return static_cast<int>(position);
+        return -1;
+    }
+    const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(&parameter);
+    if (hosted == nullptr)
+        return -1;
+    const juce::String id = hosted->getParameterID();
+    int start = id.length();
+    while (start > 0 && juce::CharacterFunctions::isDigit(id[start - 1]))
+        --start;
+    return start == id.length() ? -1 : id.substring(start).getIntValue();
+}
+
+juce::AudioProcessorParameter* parameterAt(Format format, juce::AudioPluginInstance& instance, int index)
+{
+    for (auto* parameter : pluginParameters(instance))
+        if (pluginIndex(format, instance, *parameter) == index)
+            return parameter;
+    return nullptr;
+}
+
+void pumpMessages(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+bool renderUntil(juce::AudioPluginInstance& instance, const std::function<bool()>& done, int timeoutMs)
+{
+    const int channels = std::max(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer(channels, kBlockSize);
+    juce::MidiBuffer midi;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        buffer.clear();
+        instance.processBlock(buffer, midi);
+        pumpMessages(5);
+    }
+    return true;
+}
+
+std::vector<std::string> loadedObjects()
+{
+    std::vector<std::string> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(data)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    return paths;
+}
+
+} // namespace HostingTest

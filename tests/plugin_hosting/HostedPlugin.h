@@ -1,0 +1,61 @@
+#pragma once
+// Loads the built Pannora bundles the way a host does, through JUCE's VST3
+// and LV2 hosting, and drives them: blocks, parameters, message loop.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace HostingTest {
+
+enum class Format { Vst3, Lv2 };
+
+const char* formatName(Format format);
+
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 512;
+
+// The built bundles: the .vst3 bundle and the folder holding the .lv2 one.
+juce::File vst3Bundle();
+juce::File lv2Folder();
+
+// One host: its format manager lives as long as the instances it made.
+class Host {
+public:
+    Host();
+
+    // Lists the VST3 bundle's plug-ins as a host's scan does: each listed
+    // plug-in is constructed and destroyed once.
+    juce::OwnedArray<juce::PluginDescription> scanVst3();
+    // Scans (VST3) or looks up the URI (LV2), then creates an instance;
+    // fails the calling test and returns null when that does not work.
+    std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate = kSampleRate,
+                                                    int blockSize = kBlockSize);
+
+private:
+    juce::AudioPluginFormatManager formats;
+    juce::VST3PluginFormat* vst3 = nullptr;
+    juce::LV2PluginFormat* lv2 = nullptr;
+};
+
+// The parameters a host offers for the plug-in's own ones, without the
+// bypass parameter the wrapper adds (VST3 "Bypass", LV2 the enabled port).
+std::vector<juce::AudioProcessorParameter*> pluginParameters(juce::AudioPluginInstance& instance);
+// The parameter's index in the plug-in's own order: its position for VST3,
+// the number that ends its identifier for LV2 (-1 when it has none).
+int pluginIndex(Format format, juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter);
+// The parameter with that plug-in index, or null.
+juce::AudioProcessorParameter* parameterAt(Format format, juce::AudioPluginInstance& instance, int index);
+
+// Runs the message loop of this process for a while.
+void pumpMessages(int milliseconds);
+// Renders silent blocks and runs the message loop until done() or the time
+// is up; true when done() became true.
+bool renderUntil(juce::AudioPluginInstance& instance, const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Paths of the shared objects loaded into this process.
+std::vector<std::string> loadedObjects();
+
+} // namespace HostingTest
