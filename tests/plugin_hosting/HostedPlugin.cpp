@@ -28,8 +28,10 @@ public:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         home = pattern;
         std::filesystem::create_directory(home / ".lv2");
-        for (const auto& bundle : std::filesystem::directory_iterator(lv2Folder().getFullPathName().toStdString()))
-            std::filesystem::create_directory_symlink(bundle.path(), home / ".lv2" / bundle.path().filename());
+        for (Plugin plugin : { Plugin::Pannora, Plugin::Formshift })
+            for (const auto& bundle :
+                 std::filesystem::directory_iterator(lv2Folder(plugin).getFullPathName().toStdString()))
+                std::filesystem::create_directory_symlink(bundle.path(), home / ".lv2" / bundle.path().filename());
         ASSERT_EQ(::setenv("HOME", home.c_str(), 1), 0);
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
@@ -51,9 +53,19 @@ private:
 
 const char* formatName(Format format) { return format == Format::Vst3 ? "VST3" : "LV2"; }
 
-juce::File vst3Bundle() { return juce::File(ZEV_PANNORA_VST3); }
+juce::File vst3Bundle(Plugin plugin)
+{
+    return juce::File(plugin == Plugin::Pannora ? ZEV_PANNORA_VST3 : ZEV_FORMSHIFT_VST3);
+}
 
-juce::File lv2Folder() { return juce::File(ZEV_PANNORA_LV2_FOLDER); }
+juce::File lv2Folder(Plugin plugin)
+{
+    return juce::File(plugin == Plugin::Pannora ? ZEV_PANNORA_LV2_FOLDER : ZEV_FORMSHIFT_LV2_FOLDER);
+}
+
+juce::String lv2Uri(Plugin plugin) { return plugin == Plugin::Pannora ? ZEV_PANNORA_LV2_URI : ZEV_FORMSHIFT_LV2_URI; }
+
+static const char* productName(Plugin plugin) { return plugin == Plugin::Pannora ? "Pannora" : "Formshift"; }
 
 Host::Host()
 {
@@ -66,11 +78,12 @@ Host::Host()
 }
 
 // The format's plug-in binary mapped into this process is the build's.
-static bool loadedFromBuild(Format format)
+static bool loadedFromBuild(Format format, Plugin plugin)
 {
     const auto folder = std::filesystem::canonical(
-        (format == Format::Vst3 ? vst3Bundle() : lv2Folder()).getFullPathName().toStdString());
-    const std::string binary = format == Format::Vst3 ? "Pannora.so" : "libPannora.so";
+        (format == Format::Vst3 ? vst3Bundle(plugin) : lv2Folder(plugin)).getFullPathName().toStdString());
+    const std::string product = productName(plugin);
+    const std::string binary = format == Format::Vst3 ? product + ".so" : "lib" + product + ".so";
     bool found = false;
     for (const auto& object : loadedObjects()) {
         const std::filesystem::path path(object);
@@ -85,24 +98,25 @@ static bool loadedFromBuild(Format format)
     return found;
 }
 
-juce::OwnedArray<juce::PluginDescription> Host::scanVst3()
+juce::OwnedArray<juce::PluginDescription> Host::scanVst3(Plugin plugin)
 {
     juce::OwnedArray<juce::PluginDescription> found;
-    vst3->findAllTypesForFile(found, vst3Bundle().getFullPathName());
+    vst3->findAllTypesForFile(found, vst3Bundle(plugin).getFullPathName());
     return found;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> Host::load(Format format, double sampleRate, int blockSize)
+std::unique_ptr<juce::AudioPluginInstance> Host::load(Format format, double sampleRate, int blockSize, Plugin plugin)
 {
     juce::OwnedArray<juce::PluginDescription> found;
     if (format == Format::Vst3) {
-        found = scanVst3();
+        found = scanVst3(plugin);
     } else {
         // JUCE's LV2 host ignores LV2_PATH: the build's folder is searched
         // explicitly.
-        const auto uris = lv2->searchPathsForPlugins(juce::FileSearchPath(lv2Folder().getFullPathName()), true, false);
-        EXPECT_TRUE(uris.contains(ZEV_PANNORA_LV2_URI)) << uris.joinIntoString(" ");
-        lv2->findAllTypesForFile(found, ZEV_PANNORA_LV2_URI);
+        const auto uris
+            = lv2->searchPathsForPlugins(juce::FileSearchPath(lv2Folder(plugin).getFullPathName()), true, false);
+        EXPECT_TRUE(uris.contains(lv2Uri(plugin))) << uris.joinIntoString(" ");
+        lv2->findAllTypesForFile(found, lv2Uri(plugin));
     }
     EXPECT_EQ(found.size(), 1) << formatName(format);
     if (found.size() != 1)
@@ -111,7 +125,7 @@ std::unique_ptr<juce::AudioPluginInstance> Host::load(Format format, double samp
     auto instance = formats.createPluginInstance(*found[0], sampleRate, blockSize, error);
     EXPECT_NE(instance, nullptr) << formatName(format) << ": " << error;
     if (instance != nullptr) {
-        EXPECT_TRUE(loadedFromBuild(format)) << formatName(format) << ": another copy of the bundle was loaded";
+        EXPECT_TRUE(loadedFromBuild(format, plugin)) << formatName(format) << ": another copy of the bundle was loaded";
     }
     return instance;
 }

@@ -7,20 +7,31 @@ if(TARGET Pannora_VST3)
   include(${CMAKE_SOURCE_DIR}/cmake/JuceHostingLibrary.cmake)
   target_link_libraries(${ZEV_TEST_TARGET} PRIVATE zev_juce_hosting ${CMAKE_DL_LIBS})
   zev_link_plugin_bundles(${ZEV_TEST_TARGET} Pannora)
+  zev_link_plugin_bundles(${ZEV_TEST_TARGET} Formshift)
   get_target_property(_pannora_uri Pannora JUCE_LV2URI)
-  target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE ZEV_PANNORA_LV2_URI="${_pannora_uri}")
+  get_target_property(_formshift_uri Formshift JUCE_LV2URI)
+  target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE ZEV_PANNORA_LV2_URI="${_pannora_uri}"
+    ZEV_FORMSHIFT_LV2_URI="${_formshift_uri}")
 
   add_test(NAME plugin_hosting.jalv_runs_pannora
     COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/jalv_run.sh
       "$<TARGET_FILE_DIR:Pannora_LV2>/.." "${_pannora_uri}" 16 16)
   set_tests_properties(plugin_hosting.jalv_runs_pannora PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120)
+  add_test(NAME plugin_hosting.jalv_runs_formshift
+    COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/jalv_run.sh
+      "$<TARGET_FILE_DIR:Formshift_LV2>/.." "${_formshift_uri}" 16 16)
+  set_tests_properties(plugin_hosting.jalv_runs_formshift PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120)
 
   # What command (1) installs, in a temporary prefix (the Standalone too).
-  add_dependencies(${ZEV_TEST_TARGET} Pannora_Standalone)
+  add_dependencies(${ZEV_TEST_TARGET} Pannora_Standalone Formshift_Standalone)
   add_test(NAME plugin_hosting.install_pannora
     COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/check_install.sh
       ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/installed_plugins "${_pannora_uri}" Pannora)
   set_tests_properties(plugin_hosting.install_pannora PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300)
+  add_test(NAME plugin_hosting.install_formshift
+    COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/check_install.sh
+      ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/installed_formshift "${_formshift_uri}" Formshift)
+  set_tests_properties(plugin_hosting.install_formshift PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300)
 else()
   # Without the plug-ins there is nothing to host.
   set_target_properties(${ZEV_TEST_TARGET} PROPERTIES EXCLUDE_FROM_ALL ON)

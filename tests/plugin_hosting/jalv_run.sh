@@ -11,7 +11,7 @@ want_ports=$(( $3 + $4 ))
 
 work="$(mktemp -d)"
 server="zev_jalv_$$"
-client="zev_pannora_$$"
+client="zev_plugin_$$"
 jackd_pid=""
 jalv_pid=""
 cleanup() {

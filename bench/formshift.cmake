@@ -1,0 +1,9 @@
+# Formshift's audio side as the plug-in runs it: against libCorehall.so.
+set(ZEV_BENCH_LINK shared)
+if(TARGET formshift_conversion)
+  target_link_libraries(${ZEV_BENCH_TARGET} PRIVATE formshift_conversion)
+else()
+  # Plug-ins not configured: an empty program keeps the glob's promise.
+  target_compile_definitions(${ZEV_BENCH_TARGET} PRIVATE ZEV_BENCH_NO_PLUGINS=1)
+  target_link_libraries(${ZEV_BENCH_TARGET} PRIVATE Corehall::Corehall)
+endif()
