@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace HostingTest;
@@ -44,21 +45,34 @@ TEST_P(FormshiftHosted, YawTurnsAFrontSourceToTheRight)
     auto* yaw = parameterAt(GetParam(), *instance, 0);
     ASSERT_NE(yaw, nullptr);
     yaw->setValue(0.75f);
-    // The page link settles the formats the preparation chose.
-    int blocks = 0;
-    ASSERT_TRUE(renderUntil(*instance, [&] { return ++blocks > 40; }));
 
+    const float expected[4] = { 0.5f, -0.5f, 0.0f, 0.0f };
     juce::AudioBuffer<float> buffer(16, kBlockSize);
     juce::MidiBuffer midi;
-    for (int k = 0; k < 3; ++k) {
-        buffer.clear();
-        for (int i = 0; i < kBlockSize; ++i) {
-            buffer.setSample(0, i, 0.5f); // W
-            buffer.setSample(3, i, 0.5f); // X: the front
+    auto renderFrontSource = [&] {
+        for (int k = 0; k < 3; ++k) {
+            buffer.clear();
+            for (int i = 0; i < kBlockSize; ++i) {
+                buffer.setSample(0, i, 0.5f); // W
+                buffer.setSample(3, i, 0.5f); // X: the front
+            }
+            instance->processBlock(buffer, midi);
         }
-        instance->processBlock(buffer, midi);
-    }
-    const float expected[4] = { 0.5f, -0.5f, 0.0f, 0.0f };
+    };
+    auto turnedToTheRight = [&] {
+        for (int c = 0; c < 16; ++c)
+            if (std::fabs(buffer.getSample(c, 0) - (c < 4 ? expected[c] : 0.0f)) > 1e-5f)
+                return false;
+        return true;
+    };
+    // The page link settles the formats the preparation chose; on a busy
+    // machine the server's replay of the stored formats can come late.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        renderFrontSource();
+        pumpMessages(5);
+    } while (!turnedToTheRight() && std::chrono::steady_clock::now() < deadline);
+    renderFrontSource();
     for (int c = 0; c < 16; ++c)
         for (int i = 0; i < kBlockSize; i += 31)
             ASSERT_NEAR(buffer.getSample(c, i), c < 4 ? expected[c] : 0.0f, 1e-5f) << "channel " << c;
