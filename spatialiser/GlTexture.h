@@ -3,6 +3,8 @@
 // Made and destroyed on a GL thread whose context is active.
 #include <juce_opengl/juce_opengl.h>
 
+#include <cstdint>
+
 namespace ZEV {
 
 class GlTexture {
@@ -17,5 +19,10 @@ public:
 private:
     GLuint name = 0;
 };
+
+// Re-specifies the texture's storage at width x height and uploads the
+// pixels (B, G, R, A bytes, sent up as RGBA: the shaders swap red and
+// blue); nothing when the texture has no name.
+void uploadVideoFrame(const GlTexture& texture, const std::uint8_t* pixels, int width, int height);
 
 } // namespace ZEV

@@ -236,12 +236,8 @@ void SharedGlRenderer::openGLContextClosing()
 
 void SharedGlRenderer::upload(const std::uint8_t* pixels, int width, int height)
 {
-    if (videoTexture == nullptr || videoTexture->getName() == 0)
-        return;
-    glBindTexture(GL_TEXTURE_2D, videoTexture->getName());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    if (videoTexture != nullptr)
+        uploadVideoFrame(*videoTexture, pixels, width, height);
 }
 
 void SharedGlRenderer::handStoreToPlayer()
