@@ -16,3 +16,9 @@ if(ZEV_TEST_TARGET)
     COMMAND xvfb-run -a -s "-screen 0 1000x800x24" $<TARGET_FILE:${ZEV_TEST_TARGET}> --gtest_filter=EditorSize.*)
   set_tests_properties(test_plugin_editor_small_screen PROPERTIES LABELS "${ZEV_TEST_LABELS}")
 endif()
+# The Standalone program's window as a user sees it, grabbed from the screen.
+add_test(NAME pannora_standalone_picture
+  COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+    ${CMAKE_SOURCE_DIR}/tools/screenshots/window_screenshot.sh
+    $<TARGET_FILE:Pannora_Standalone> Pannora ${CMAKE_BINARY_DIR}/gallery/pannora_standalone.png)
+set_tests_properties(pannora_standalone_picture PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120)
