@@ -1,7 +1,8 @@
 #pragma once
 #include "Panner2d.h"
 #include "Panner3d.h"
-#include "SharedGlRendererStandIn.h"
+#include "PannerEquirectStandIn.h"
+#include "SharedGlRenderer.h"
 #include "framework/Gui.h"
 
 #include <memory>

@@ -30,7 +30,7 @@ void View::VideoLoader::paint(juce::Graphics& g)
         return;
     g.setColour(Colours::MenuBarText);
     g.setFont(juce::Font("Arial", 13.0f, juce::Font::plain));
-    auto const name = juce::File(juce::String::fromUTF8(renderer->loadedVideo.c_str())).getFileName();
+    auto const name = juce::File(juce::String::fromUTF8(renderer->getLoadedVideoPath().c_str())).getFileName();
     g.drawText(name, 4, 0, clearButton.getX() - 4, getHeight(), juce::Justification::centredLeft, true);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 #include "InputCombo.h"
 #include "PannerView.h"
-#include "SharedGlRendererStandIn.h"
+#include "PannerEquirectStandIn.h"
+#include "SharedGlRenderer.h"
 #include "SourceTab.h"
 #include "framework/Gui.h"
 #include "framework/PluginLogos.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "InputTypes.h"
 #include "RemoteChangeQueue.h"
-#include "SharedGlRendererStandIn.h"
+#include "SharedGlRenderer.h"
 #include "Source.h"
 #include "UiKeyPublisher.h"
 #include "framework/AudioParameter.h"

@@ -8,6 +8,10 @@ if(ZEV_TEST_TARGET)
   find_package(X11 REQUIRED)
   target_link_libraries(${ZEV_TEST_TARGET} PRIVATE Pannora X11::X11)
   target_include_directories(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin_widgets)
+  # The video renderer loads our media-server stand-in from the build tree.
+  target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin_video/media_locations_for_tests.cpp)
+  target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE ZEV_STANDIN_MEDIA_DIR="$<TARGET_FILE_DIR:OrvaneMediaServer>")
+  add_dependencies(${ZEV_TEST_TARGET} OrvaneMediaServer)
   add_test(NAME test_plugin_editor_small_screen
     COMMAND xvfb-run -a -s "-screen 0 1000x800x24" $<TARGET_FILE:${ZEV_TEST_TARGET}> --gtest_filter=EditorSize.*)
   set_tests_properties(test_plugin_editor_small_screen PROPERTIES LABELS "${ZEV_TEST_LABELS}")

@@ -2,6 +2,8 @@
 
 #include "framework/CrashReportSettings.h"
 
+#include <cstdlib>
+
 namespace {
 
 using namespace editor_test;
@@ -87,7 +89,13 @@ TEST(Editor, VideoCardAndPopoutFollowTheRenderer)
     view.buttonClicked(&view.getPopoutButton());
     EXPECT_FALSE(renderer->isWindowVisible());
 
-    renderer->open("/videos/beach_360.mp4", 0);
+    // A short clip made here, opened through our media-server stand-in.
+    auto const clip = juce::File::createTempFile(".mkv");
+    ASSERT_EQ(std::system(("timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                           "color=c=blue:size=64x32:rate=25 -frames:v 5 -c:v ffv1 '"
+                           + clip.getFullPathName().toStdString() + "'").c_str()),
+              0);
+    renderer->openVideoFile(clip, ZEV::VideoFileInfo::Mono);
     ASSERT_TRUE(gui_test::pumpUntil([&] { return view.getVideoLoader().isVisible(); }, 2000));
     EXPECT_TRUE(view.getPopoutButton().isEnabled());
     view.buttonClicked(&view.getPopoutButton());
@@ -105,6 +113,7 @@ TEST(Editor, VideoCardAndPopoutFollowTheRenderer)
     ASSERT_TRUE(gui_test::pumpUntil([&] { return !view.getVideoLoader().isVisible(); }, 2000));
     EXPECT_FALSE(renderer->isMediaLoaded());
     EXPECT_FALSE(view.getPopoutButton().isEnabled());
+    (void)clip.deleteFile();
 }
 
 TEST(Editor, InputMenuDimsTheView)

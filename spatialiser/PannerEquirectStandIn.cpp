@@ -1,5 +1,6 @@
 // STAND-IN: the parts of the equirectangular panner's stand-in that need
-// the whole processor; goes with SharedGlRendererStandIn.h.
+// the whole processor; goes with PannerEquirectStandIn.h.
+#include "PannerEquirectStandIn.h"
 #include "PluginProcessor.h"
 
 namespace ZEV {

@@ -1,0 +1,519 @@
+#include "SharedGlRenderer.h"
+
+#include "MediaLocations.h"
+#include "VrPlayerCommand.h"
+
+#include "shell/ZEV_PluginShell.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace ZEV {
+
+using namespace juce::gl;
+
+std::weak_ptr<SharedGlRenderer> SharedGlRenderer::instance_;
+std::mutex SharedGlRenderer::singletonLock_;
+
+namespace {
+
+constexpr std::size_t kStoreBytes = sizeof(VideoFrame::pixels);
+constexpr int kNoWindowFlags = juce::ComponentPeer::windowIgnoresMouseClicks | juce::ComponentPeer::windowIgnoresKeyPresses;
+
+// A frame the store can hold.
+bool fitsTheStore(const VideoFrame& frame)
+{
+    return frame.width > 0 && frame.height > 0
+        && std::int64_t(frame.width) * std::int64_t(frame.height) * 4 <= std::int64_t(kStoreBytes);
+}
+
+// Only an absolute path to a regular file is a video (a saved project may
+// name a FIFO or a device).
+bool isRegularFile(const juce::String& path)
+{
+    if (!juce::File::isAbsolutePath(path))
+        return false;
+    struct stat info {};
+    return stat(path.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+// ---- the process-wide object ---------------------------------------------
+
+std::shared_ptr<SharedGlRenderer> SharedGlRenderer::get()
+{
+    std::lock_guard<std::mutex> guard(singletonLock_);
+    if (auto living = instance_.lock())
+        return living;
+    std::shared_ptr<SharedGlRenderer> made(new SharedGlRenderer(), &SharedGlRenderer::destroy);
+    instance_ = made;
+    return made;
+}
+
+std::shared_ptr<SharedGlRenderer> SharedGlRenderer::getWithoutCreating()
+{
+    std::lock_guard<std::mutex> guard(singletonLock_);
+    return instance_.lock();
+}
+
+// The renderer detaches contexts and deletes components: a holder that lets
+// go last on another thread hands the destruction to the message thread.
+void SharedGlRenderer::destroy(SharedGlRenderer* renderer)
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread()
+        || !juce::MessageManager::callAsync([renderer] { delete renderer; }))
+        delete renderer;
+}
+
+SharedGlRenderer::SharedGlRenderer() : shell(PluginShell::get())
+{
+    frameStore.unused = 0;
+    frameStore.frameNumber = -1;
+    frameStore.width = 0;
+    frameStore.height = 0;
+
+    // The hidden window that hosts the master context: off the usual screen
+    // area, no mouse or keyboard input.
+    addToDesktop(kNoWindowFlags, nullptr);
+    setTopLeftPosition(-700, -500);
+    setVisible(true);
+    setSize(100, 100);
+
+    try {
+        library = std::make_unique<LibMediaServer>(mediaServerFolder().c_str());
+    } catch (...) {
+        library.reset();
+    }
+    if (library != nullptr) {
+        if (library->getVersion == nullptr || library->getVersion() != MediaServer::kVersion) {
+            library.reset();
+        } else {
+            if (library->createServer != nullptr)
+                mediaServer.reset(library->createServer());
+            if (library->createClient != nullptr)
+                mediaClient.reset(library->createClient());
+        }
+    }
+
+    // Repainted by a 60 Hz timer once attached; never paints components, so
+    // a frame step never waits for the message thread.
+    masterContext.setRenderer(this);
+    masterContext.setContinuousRepainting(false);
+    masterContext.setComponentPaintingEnabled(false);
+
+    breakoutView = std::make_unique<BreakoutView>();
+}
+
+SharedGlRenderer::~SharedGlRenderer()
+{
+    repaintTimer.stopTimer();
+    masterContext.detach();
+    {
+        std::lock_guard<std::mutex> guard(clientLock);
+        stopVrPlayer();
+    }
+    if (breakoutWindow != nullptr)
+        breakoutWindow->removeComponentListener(&windowWatcher);
+}
+
+// ---- clients and contexts ------------------------------------------------
+
+void SharedGlRenderer::addClient(Client& client)
+{
+    std::lock_guard<std::mutex> guard(clientLock);
+    clients.push_back(&client);
+    reuploadRequested.store(true);
+    // Acts on the living renderer only: never builds one for a late call.
+    juce::MessageManager::callAsync([] {
+        if (auto renderer = getWithoutCreating())
+            renderer->reattachMaster();
+    });
+}
+
+void SharedGlRenderer::removeClient(Client& client)
+{
+    std::lock_guard<std::mutex> guard(clientLock);
+    auto const found = std::find(clients.begin(), clients.end(), &client);
+    if (found != clients.end())
+        clients.erase(found);
+}
+
+std::vector<SharedGlRenderer::Client*> SharedGlRenderer::copyClients() const
+{
+    std::lock_guard<std::mutex> guard(clientLock);
+    return clients;
+}
+
+void SharedGlRenderer::reconfigureGlContexts()
+{
+    auto renderer = get();
+    renderer->reattachMaster();
+}
+
+// Detaching and attaching take JUCE's render lock: done on a copy of the
+// list, with no mutex held (clients come and go on this thread only).
+void SharedGlRenderer::reattachMaster()
+{
+    for (auto* client : copyClients())
+        client->detachGlContextFromParentComponent();
+    masterContext.detach();
+    masterNativeContext.store(nullptr);
+    masterContext.attachTo(*this);
+    sharePending = true;
+    if (!repaintTimer.isTimerRunning())
+        repaintTimer.startTimerHz(60);
+    masterContext.triggerRepaint();
+    shareWithClients();
+}
+
+// The master's native context exists once the render thread has set it up;
+// until then the timer tries again.
+void SharedGlRenderer::shareWithClients()
+{
+    void* const native = masterNativeContext.load();
+    if (!sharePending || native == nullptr)
+        return;
+    sharePending = false;
+    auto const list = copyClients();
+    for (auto* client : list)
+        client->setGlSharedContext(native);
+    for (auto* client : list)
+        client->attachGlContextToParentComponent();
+    refreshAllClients();
+}
+
+void SharedGlRenderer::RepaintTimer::timerCallback()
+{
+    renderer.shareWithClients();
+    renderer.masterContext.triggerRepaint();
+}
+
+void SharedGlRenderer::refreshAllClients()
+{
+    std::lock_guard<std::mutex> guard(clientLock);
+    for (auto* client : clients)
+        client->refreshFrame();
+}
+
+void SharedGlRenderer::resetFrameCountAndRefresh() { refreshAllClients(); }
+
+std::unique_ptr<std::uint8_t[]> SharedGlRenderer::generateTestPixels(int w, int h)
+{
+    std::size_t const count = std::size_t(std::max(0, w)) * std::size_t(std::max(0, h));
+    std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[count * 4]);
+    std::uint32_t const pixel = 0xff00007fu;
+    for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(pixels.get() + i * 4, &pixel, 4);
+    return pixels;
+}
+
+// ---- the master context --------------------------------------------------
+
+void SharedGlRenderer::newOpenGLContextCreated()
+{
+    // One render thread serves every context of the bundle: vsync on each
+    // would divide the frame rate.
+    (void)masterContext.setSwapInterval(0);
+    videoTexture = std::make_unique<GlTexture>();
+    publishedTexture.store(videoTexture.get(), std::memory_order_release);
+    takeBlankRequest();
+    if (frameStore.frameNumber != -1) {
+        upload(frameStore.pixels, frameStore.width, frameStore.height);
+        refreshAllClients();
+    }
+    masterNativeContext.store(masterContext.getRawContext());
+}
+
+void SharedGlRenderer::openGLContextClosing()
+{
+    masterNativeContext.store(nullptr);
+    publishedTexture.store(nullptr, std::memory_order_release);
+    videoTexture.reset();
+}
+
+void SharedGlRenderer::upload(const std::uint8_t* pixels, int width, int height)
+{
+    if (videoTexture != nullptr)
+        uploadVideoFrame(*videoTexture, pixels, width, height);
+}
+
+void SharedGlRenderer::handStoreToPlayer()
+{
+    auto& player = breakoutView->getPlayer();
+    player.frame.store(&frameStore);
+    (void)player.newFrame.exchange(true);
+}
+
+// A new video empties the store; the texture is made anew by the re-attach
+// that follows.
+void SharedGlRenderer::takeBlankRequest()
+{
+    if (!blankRequested.exchange(false))
+        return;
+    std::memset(frameStore.pixels, 0, kStoreBytes);
+    frameStore.frameNumber = -1;
+    blanked = false;
+}
+
+void SharedGlRenderer::renderOpenGL()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    takeBlankRequest();
+    renderFormat = videoFormat.load();
+    frameStep();
+}
+
+void SharedGlRenderer::frameStep()
+{
+    std::lock_guard<std::mutex> guard(mediaLock);
+    if (mediaServer != nullptr)
+        mediaServer->setTransportTime(static_cast<float>(shell->getPlaybackTime().seconds()));
+
+    if (mediaClient == nullptr) {
+        if (library != nullptr && library->createClient != nullptr)
+            mediaClient.reset(library->createClient());
+        refreshAllClients();
+        return;
+    }
+    (void)mediaClient->syncFormat(&renderFormat);
+
+    std::int64_t wanted = 0;
+    if (mediaClient->getCurrentFrameNumber(&wanted) == MediaServer::kDisconnected) {
+        mediaClient.reset();
+        refreshAllClients();
+        return;
+    }
+    if (wanted == frameStore.frameNumber)
+        return; // already shown
+
+    std::int64_t count = 0;
+    (void)mediaClient->getFrameCount(&count);
+    // Outside the video: black at the last size, uploaded once.
+    if (count > 0 && (wanted < 0 || wanted >= count) && !blanked) {
+        std::memset(frameStore.pixels, 0, kStoreBytes);
+        upload(frameStore.pixels, frameStore.width, frameStore.height);
+        frameStore.frameNumber = -1;
+        blanked = true;
+        handStoreToPlayer();
+        refreshAllClients();
+    }
+
+    if (frameStore.width != 0 && reuploadRequested.exchange(false)) {
+        upload(frameStore.pixels, frameStore.width, frameStore.height);
+        refreshAllClients();
+    }
+
+    // Frames before or after the wanted one are read and dropped until it
+    // arrives or none is ready.
+    bool taken = false;
+    auto const receive = [&](VideoFrame& frame) {
+        if (frame.frameNumber != wanted || !fitsTheStore(frame))
+            return;
+        taken = true;
+        upload(frame.pixels, frame.width, frame.height);
+        std::memcpy(frameStore.pixels, frame.pixels, kStoreBytes);
+        frameStore.width = frame.width;
+        frameStore.height = frame.height;
+        frameStore.frameNumber = frame.frameNumber;
+        blanked = false;
+        handStoreToPlayer();
+        refreshAllClients();
+    };
+    for (;;) {
+        int const result = mediaClient->readFrame(receive);
+        if (result == MediaServer::kDisconnected) {
+            if (library != nullptr && library->createClient != nullptr)
+                mediaClient.reset(library->createClient());
+            else
+                mediaClient.reset();
+            refreshAllClients();
+            return;
+        }
+        if (result == MediaServer::kNoFrameReady || taken)
+            return;
+    }
+}
+
+// ---- video ---------------------------------------------------------------
+
+void SharedGlRenderer::openVideoFile(juce::File file, VideoFileInfo::Format format)
+{
+    videoFormat.store(format);
+    {
+        std::lock_guard<std::mutex> guard(mediaLock);
+        if (mediaServer == nullptr) {
+            if (library == nullptr)
+                return;
+            if (library->createServer != nullptr)
+                mediaServer.reset(library->createServer());
+        }
+        auto const path = file.getFullPathName();
+        if (isRegularFile(path)) {
+            setLoadedVideoPath(path.toStdString());
+            if (mediaServer != nullptr)
+                (void)mediaServer->openFile(loadedVideoPath.c_str(), format);
+        }
+    }
+    blankRequested.store(true);
+    reattachMaster();
+    sendChangeMessage();
+}
+
+bool SharedGlRenderer::isMediaLoaded() const
+{
+    std::lock_guard<std::mutex> guard(mediaLock);
+    return mediaServer != nullptr && mediaServer->getState() != MediaServer::kNothingLoaded;
+}
+
+void SharedGlRenderer::clear()
+{
+    {
+        std::lock_guard<std::mutex> guard(mediaLock);
+        mediaServer.reset();
+    }
+    showVideoWindow(false);
+    setLoadedVideoPath({});
+    sendChangeMessage();
+}
+
+void SharedGlRenderer::setLoadedVideoPath(std::string path)
+{
+    loadedVideoPath = path;
+    std::lock_guard<std::mutex> guard(savedPathLock);
+    savedPath = std::move(path);
+}
+
+std::string SharedGlRenderer::getLoadedVideoPath() const
+{
+    std::lock_guard<std::mutex> guard(savedPathLock);
+    return savedPath;
+}
+
+// ---- the breakout window -------------------------------------------------
+
+void SharedGlRenderer::showVideoWindow(bool show)
+{
+    if (breakoutWindow == nullptr) {
+        breakoutWindow = std::make_unique<BreakoutWindow>([this] {
+            breakoutWindow->setVisible(false);
+            sendChangeMessage();
+        });
+        breakoutWindow->setContentNonOwned(breakoutView.get(), true);
+        breakoutView->setPopoutButtonCallback([this] {
+            if (breakoutWindow != nullptr)
+                breakoutWindow->popoutWindowButtonCallback();
+        });
+        breakoutWindow->addComponentListener(&windowWatcher);
+    }
+    if (show) {
+        breakoutWindow->setVisible(true);
+        breakoutWindow->toFront(true);
+    } else {
+        breakoutWindow->setVisible(false);
+        if (breakoutWindow->isMinimised()) {
+            breakoutWindow->removeComponentListener(&windowWatcher);
+            breakoutWindow.reset();
+        }
+    }
+    publishWindowSettings();
+    sendChangeMessage();
+}
+
+bool SharedGlRenderer::isWindowVisible() const { return breakoutWindow != nullptr && breakoutWindow->isVisible(); }
+
+void SharedGlRenderer::videoWindowClosed(BreakoutWindow*)
+{
+    if (breakoutWindow != nullptr)
+        breakoutWindow->setVisible(false);
+    sendChangeMessage();
+}
+
+void SharedGlRenderer::publishWindowSettings()
+{
+    savedWindowExists.store(breakoutWindow != nullptr);
+    if (breakoutWindow == nullptr)
+        return;
+    savedWindowVisible.store(breakoutWindow->isVisible());
+    auto const position = breakoutWindow->getScreenPosition();
+    savedWindowX.store(position.x);
+    savedWindowY.store(position.y);
+}
+
+// ---- processors and saved state ------------------------------------------
+
+void SharedGlRenderer::onSpatialiserStateUpdate(SpatialiserState event)
+{
+    breakoutView->getPlayer().onSpatialiserStateUpdate(event);
+}
+
+void SharedGlRenderer::loadSettings(juce::XmlElement* xml)
+{
+    if (xml == nullptr)
+        return;
+    // The window is always restored hidden, where it was when it still
+    // lies on a display.
+    if (xml->hasAttribute(windowVisibleId)) {
+        if (breakoutWindow == nullptr)
+            showVideoWindow(true);
+        breakoutWindow->setVisible(false);
+        breakoutView->loadSettings(xml);
+        int const x = xml->getIntAttribute(windowXId), y = xml->getIntAttribute(windowYId);
+        int const w = breakoutView->getWidth(), h = breakoutView->getHeight();
+        auto const screens = juce::Desktop::getInstance().getDisplays().getRectangleList(true);
+        if (screens.containsPoint(juce::Point<int>(x + w / 2, y + h / 2)))
+            breakoutWindow->setTopLeftPosition(x, y);
+        else
+            breakoutWindow->centreWithSize(w, h);
+        publishWindowSettings();
+    }
+    auto const loaded = xml->getStringAttribute(loadedVideoId);
+    if (loaded.toStdString() != loadedVideoPath && isRegularFile(loaded))
+        openVideoFile(juce::File(loaded),
+                      static_cast<VideoFileInfo::Format>(xml->getIntAttribute(loadedVideoFormatId)));
+    sendChangeMessage();
+}
+
+void SharedGlRenderer::saveSettings(juce::XmlElement* xml) const
+{
+    if (xml == nullptr)
+        return;
+    xml->setAttribute(loadedVideoId, juce::String::fromUTF8(getLoadedVideoPath().c_str()));
+    xml->setAttribute(loadedVideoFormatId, videoFormat.load());
+    if (!savedWindowExists.load())
+        return;
+    breakoutView->saveSettings(xml);
+    xml->setAttribute(windowVisibleId, savedWindowVisible.load() ? 1 : 0);
+    xml->setAttribute(windowXId, savedWindowX.load());
+    xml->setAttribute(windowYId, savedWindowY.load());
+}
+
+// ---- the VR player -------------------------------------------------------
+
+void SharedGlRenderer::launchVRPlayer()
+{
+    auto const executable = vrPlayerExecutable(juce::String::fromUTF8(vrPlayerRoot().c_str()));
+    auto const commandLine = vrPlayerCommandLine(executable, videoFormat.load());
+    if (vrPlayer.isRunning())
+        stopVrPlayer();
+    // Arguments as a list (the path holds spaces); output to /dev/null, as
+    // nobody reads it and a full pipe would stop the player.
+    if (isExecutableRegularFile(executable))
+        (void)vrPlayer.start(commandLine, 0);
+}
+
+void SharedGlRenderer::killProcessAndCleanup() { stopVrPlayer(); }
+
+void SharedGlRenderer::stopVrPlayer()
+{
+    if (!vrPlayer.isRunning())
+        return;
+    (void)vrPlayer.kill();
+    for (int poll = 0; poll < 100 && vrPlayer.isRunning(); ++poll)
+        juce::Thread::sleep(100);
+}
+
+} // namespace ZEV
