@@ -29,8 +29,11 @@ echo "$installed" | sed 's|^\./||' | xargs -P 4 -I{} /bin/bash -c \
      || { echo "does not compile alone: {}"; exit 255; }'
 
 echo "== find_package(Corehall)"
-cmake -S "$consumer" -B "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
-cmake --build "$work/consumer-cmake" >/dev/null
+if ! { cmake -S "$consumer" -B "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+       && cmake --build "$work/consumer-cmake"; } >"$work/consumer-cmake.log" 2>&1; then
+  cat "$work/consumer-cmake.log"
+  exit 1
+fi
 ldd "$work/consumer-cmake/consumer" | grep -q "$prefix/lib/libCorehall.so"
 (cd "$work" && HOME="$work" "$work/consumer-cmake/consumer")
 
