@@ -2,7 +2,8 @@
 # Command (1): set up a fresh machine, build everything (library, plug-ins,
 # tests, benchmarks) and install under /usr/local: libCorehall, the LV2 and
 # VST3 bundles (lib/lv2, lib/vst3), the Standalone programs (bin) and the
-# media-server stand-in, and copy the web pages into the invoking user's UI folder.
+# media-server stand-in (lib); then copy the web pages into the invoking
+# user's UI folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"

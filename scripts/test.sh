@@ -11,24 +11,25 @@ jobs="${ZEV_JOBS:-$(nproc)}"
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG")
 export GTEST_COLOR=no
 
-echo "== Release build and tests"
+echo "== Release build and tests (${SECONDS} s)"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZEV_BUILD_BENCH=OFF
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --no-tests=error --output-on-failure -j "$jobs" --timeout 600
 
-echo "== Areas checked under ASan + UBSan"
+echo "== Areas checked under ASan + UBSan (${SECONDS} s)"
 cmake -S "$root" -B "$root/build-asan" "${sanitizer_flags[@]}" \
   -DZEV_BUILD_BENCH=OFF -DZEV_SANITIZE=address,undefined
 cmake --build "$root/build-asan" -j "$jobs" --target tests_check-asan
 ctest --test-dir "$root/build-asan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^check-asan$"
 
-echo "== Areas checked under TSan"
+echo "== Areas checked under TSan (${SECONDS} s)"
 cmake -S "$root" -B "$root/build-tsan" "${sanitizer_flags[@]}" \
   -DZEV_BUILD_BENCH=OFF -DZEV_SANITIZE=thread
 cmake --build "$root/build-tsan" -j "$jobs" --target tests_check-tsan
 ctest --test-dir "$root/build-tsan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^check-tsan$"
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
-  echo "== Fuzz targets (bounded time)"
+  echo "== Fuzz targets (bounded time) (${SECONDS} s)"
   "$root/scripts/fuzz.sh"
 fi
+echo "== Done (${SECONDS} s)"

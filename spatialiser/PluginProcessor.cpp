@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "HostParameterOrder.h"
+#include "PluginEditor.h"
 
 #include "SpatialiserParameters.h"
 #include "framework/BusLayouts.h"
@@ -177,9 +178,9 @@ bool ZEVSpatialiser::acceptsMidi() const { return false; }
 bool ZEVSpatialiser::producesMidi() const { return false; }
 
 // The editor comes with the views; until then hosts show their generic one.
-juce::AudioProcessorEditor* ZEVSpatialiser::createEditor() { return nullptr; }
+juce::AudioProcessorEditor* ZEVSpatialiser::createEditor() { return new UI::ZEVSpatialiserEditor(*this); }
 
-bool ZEVSpatialiser::hasEditor() const { return false; }
+bool ZEVSpatialiser::hasEditor() const { return true; }
 
 int ZEVSpatialiser::getNumPrograms() { return 1; }
 
@@ -253,6 +254,22 @@ void ZEVSpatialiser::setInputType(int type)
     inputType.store(type);
     if (linkLive)
         publisher.publish(kInputTypeKey, type);
+}
+
+std::vector<Aed> ZEVSpatialiser::getVirtualSpeakerPositions(InputTypes type) const
+{
+    return getVirtualSpeakerLayout(type);
+}
+
+void ZEVSpatialiser::arrangeSourcesAsVirtualSpeakers()
+{
+    auto const positions = getVirtualSpeakerPositions(static_cast<InputTypes>(getInputType()));
+    for (size_t i = 0; i < positions.size() && i < sources.size(); ++i) {
+        auto& source = *sources[i];
+        source.getParameter(Source::Azimuth)->setDenormalisedValue(positions[i].azimuth, false);
+        source.getParameter(Source::Elevation)->setDenormalisedValue(positions[i].elevation, false);
+        source.getParameter(Source::Distance)->setDenormalisedValue(positions[i].distance, false);
+    }
 }
 
 void ZEVSpatialiser::prepareToPlay(double rate, int size)

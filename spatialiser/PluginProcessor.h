@@ -74,6 +74,10 @@ public:
     bool supportsOnlyFOA() const;
     bool supportsOnlySOA() const;
     bool supportsOnly3OA() const;
+    // Where the arrange command puts the sources of an input type (none for B-format).
+    std::vector<Aed> getVirtualSpeakerPositions(InputTypes type) const;
+    // Moves source i to position i of the current input type's layout.
+    void arrangeSourcesAsVirtualSpeakers();
     Source& getAudioSource(int index) { return *sources[static_cast<size_t>(index)]; }
     int getNumberOfSources() const { return kNumSources; }
 

@@ -6,7 +6,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -215,9 +217,10 @@ TEST(MediaServer, ClientsAnswerDisconnectedOnceTheServerIsGone)
 TEST(MediaServer, PathsThatAreNotRegularVideoFilesAreRefusedAtOnce)
 {
     std::string const fifo = Clips::file("pipe.mkv");
+    (void)unlink(fifo.c_str()); // left by an earlier repetition
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string const folder = Clips::file("folder.mkv");
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST);
     std::string const concat = Clips::file("list.mkv");
     std::ofstream(concat) << "ffconcat version 1.0\nfile '" << Clips::file("index.mkv") << "'\n";
     std::string const playlist = Clips::file("playlist.mp4");

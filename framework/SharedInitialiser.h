@@ -1,0 +1,15 @@
+#pragma once
+
+namespace ZEV {
+
+// The bundle's start-up work, done when the first editor of the bundle
+// opens in the process (held through juce::SharedResourcePointer): the
+// suite's look-and-feel becomes JUCE's default, the crash handler is
+// installed, and a crash log left by an earlier run brings up the "Crash
+// Found" dialog. Message thread.
+class SharedInitialiser {
+public:
+    SharedInitialiser();
+};
+
+} // namespace ZEV
