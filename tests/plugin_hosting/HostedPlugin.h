@@ -1,6 +1,7 @@
 #pragma once
-// Loads the built Pannora bundles the way a host does, through JUCE's VST3
-// and LV2 hosting, and drives them: blocks, parameters, message loop.
+// Loads the built bundles (Pannora's, and those of the companion plug-ins)
+// the way a host does, through JUCE's VST3 and LV2 hosting, and drives them:
+// blocks, parameters, message loop.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -17,7 +18,20 @@ const char* formatName(Format format);
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
 
-// The built bundles: the .vst3 bundle and the folder holding the .lv2 one.
+// One built plug-in: its product name, its .vst3 bundle, the folder
+// holding its .lv2 bundle and its LV2 URI.
+struct Bundle {
+    const char* name;
+    const char* vst3;
+    const char* lv2Folder;
+    const char* lv2Uri;
+};
+const Bundle& pannora();
+const Bundle& duolume();
+const Bundle& helmix();
+std::vector<const Bundle*> allBundles();
+
+// Pannora's .vst3 bundle and the folder holding its .lv2 one.
 juce::File vst3Bundle();
 juce::File lv2Folder();
 
@@ -28,11 +42,14 @@ public:
 
     // Lists the VST3 bundle's plug-ins as a host's scan does: each listed
     // plug-in is constructed and destroyed once.
-    juce::OwnedArray<juce::PluginDescription> scanVst3();
-    // Scans (VST3) or looks up the URI (LV2), then creates an instance;
-    // fails the calling test and returns null when that does not work.
+    juce::OwnedArray<juce::PluginDescription> scanVst3(const Bundle& bundle = pannora());
+    // Scans (VST3) or looks up the URI (LV2), then creates an instance of
+    // Pannora or of the given bundle; fails the calling test and returns
+    // null when that does not work.
     std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate = kSampleRate,
                                                     int blockSize = kBlockSize);
+    std::unique_ptr<juce::AudioPluginInstance> load(const Bundle& bundle, Format format,
+                                                    double sampleRate = kSampleRate, int blockSize = kBlockSize);
 
 private:
     juce::AudioPluginFormatManager formats;
