@@ -31,6 +31,8 @@ void StereoHandOver::process(const float* const* channels, int numChannels, int 
     // Captures one pointer: the call object is stored inline, nothing is allocated.
     (void)headlockData->write([&block](HeadlockData::StereoBuffer* slot) {
         slot->numSamples = block.frames;
+        if (block.frames == 0)
+            return; // an empty block may come without sample memory
         std::memcpy(slot->left, block.left, sizeof(float) * static_cast<size_t>(block.frames));
         std::memcpy(slot->right, block.right, sizeof(float) * static_cast<size_t>(block.frames));
     });
