@@ -18,7 +18,7 @@ class FormshiftHosted : public testing::TestWithParam<Format> {};
 TEST_P(FormshiftHosted, OffersItsParametersInOrder)
 {
     Host host;
-    auto instance = host.load(GetParam(), Plugin::Formshift);
+    auto instance = host.load(formshift(), GetParam());
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->getName(), "Formshift");
     EXPECT_EQ(instance->getTotalNumInputChannels(), 16);
@@ -39,7 +39,7 @@ TEST_P(FormshiftHosted, OffersItsParametersInOrder)
 TEST_P(FormshiftHosted, YawTurnsAFrontSourceToTheRight)
 {
     Host host;
-    auto instance = host.load(GetParam(), Plugin::Formshift);
+    auto instance = host.load(formshift(), GetParam());
     ASSERT_NE(instance, nullptr);
     instance->prepareToPlay(kSampleRate, kBlockSize);
     auto* yaw = parameterAt(GetParam(), *instance, 0);
@@ -82,7 +82,7 @@ TEST_P(FormshiftHosted, YawTurnsAFrontSourceToTheRight)
 TEST_P(FormshiftHosted, SecondInstanceRestoresTheFirstsState)
 {
     Host host;
-    auto first = host.load(GetParam(), Plugin::Formshift);
+    auto first = host.load(formshift(), GetParam());
     ASSERT_NE(first, nullptr);
     first->prepareToPlay(kSampleRate, kBlockSize);
     const std::vector<std::pair<int, float>> changes = { { 0, 0.625f }, { 1, 0.4f }, { 3, 0.5f } };
@@ -94,7 +94,7 @@ TEST_P(FormshiftHosted, SecondInstanceRestoresTheFirstsState)
     first->getStateInformation(saved);
     ASSERT_GT(saved.getSize(), 0u);
 
-    auto second = host.load(GetParam(), Plugin::Formshift);
+    auto second = host.load(formshift(), GetParam());
     ASSERT_NE(second, nullptr);
     second->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     if (GetParam() == Format::Lv2) {
