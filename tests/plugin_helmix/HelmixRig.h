@@ -66,6 +66,9 @@ inline std::unique_ptr<ControlPlugin> makeHelmix()
     if (helmix == nullptr)
         return nullptr;
     made.release();
+    // The server answers the construction's request for stored values on the
+    // UI client thread a moment later; a test's first look waits for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return std::unique_ptr<ControlPlugin>(helmix);
 }
 
