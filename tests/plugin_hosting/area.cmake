@@ -32,11 +32,11 @@ if(TARGET Pannora_VST3)
   add_test(NAME plugin_hosting.install_pannora
     COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/check_install.sh
       ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/installed_plugins "${_pannora_uri}" Pannora)
-  set_tests_properties(plugin_hosting.install_pannora PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300)
+  set_tests_properties(plugin_hosting.install_pannora PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300 RESOURCE_LOCK cmake_install)
   add_test(NAME plugin_hosting.install_formshift
     COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/check_install.sh
       ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/installed_formshift "${_formshift_uri}" Formshift)
-  set_tests_properties(plugin_hosting.install_formshift PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300)
+  set_tests_properties(plugin_hosting.install_formshift PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300 RESOURCE_LOCK cmake_install)
 else()
   # Without the plug-ins there is nothing to host.
   set_target_properties(${ZEV_TEST_TARGET} PROPERTIES EXCLUDE_FROM_ALL ON)
