@@ -26,6 +26,13 @@ Aed directionOfPoint(float px, float py, float W, float H)
              0.0f };
 }
 
+std::unique_ptr<Mesh> makeSphere(juce::OpenGLContext& context)
+{
+    juce::MemoryInputStream stream(BinaryData::ProjectionSphereBlend_obj,
+                                   size_t(BinaryData::ProjectionSphereBlend_objSize), false);
+    return std::make_unique<Mesh>(stream, context, kfragmentShader);
+}
+
 bool finite(Aed const& a) { return std::isfinite(a.azimuth) && std::isfinite(a.elevation) && std::isfinite(a.distance); }
 } // namespace
 
@@ -40,9 +47,7 @@ TrackerVideoPlayer::TrackerVideoPlayer(int width, int height, float fieldOfView,
     context.setComponentPaintingEnabled(false);
     readBack.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 16u, 0);
     camera = std::make_unique<Camera>(glm::vec2(float(width), float(height)), fieldOfView, zNear, zFar);
-    juce::MemoryInputStream stream(BinaryData::ProjectionSphereBlend_obj,
-                                   size_t(BinaryData::ProjectionSphereBlend_objSize), false);
-    sphere = std::make_unique<Mesh>(stream, context, kfragmentShader);
+    sphere = makeSphere(context);
     renderer = SharedGlRenderer::get();
     context.setRenderer(this);
     if (renderer != nullptr)
@@ -75,6 +80,11 @@ void TrackerVideoPlayer::newOpenGLContextCreated()
     (void)context.setSwapInterval(0);
     if (renderer == nullptr)
         return;
+    // Closing a context releases the sphere's data with its GL objects.
+    if (sphere->getVertices().empty()) {
+        sphere = makeSphere(context);
+        textureFlipped = false;
+    }
     if (!textureFlipped) {
         sphere->flipTextureV();
         sphere->flipTextureU();
