@@ -199,4 +199,65 @@ TEST_F(Following, ABlobMovingADegreePerFrameIsFollowed)
     EXPECT_GT(player->getMeasuredScale(), 0.0f);
 }
 
+TEST_F(Following, AcrossTheSeamTheBlobIsFollowedOrReportedLost)
+{
+    std::string const path = folder.path + "/seam.mkv";
+    float const az0 = 172.0f, el0 = -5.0f;
+    ASSERT_TRUE(makeMovingBlobClip(path, az0, el0, 1.0f, 20));
+    renderer->openVideoFile(juce::File(path), ZEV::VideoFileInfo::Mono);
+    gui_test::pump(200);
+    placePuck(az0, el0);
+    player->initialise(&puck);
+    int followed = 0;
+    for (int i = 1; i < 20; ++i) {
+        auto const r = resultOfFrame(i);
+        if (r.status == 3)
+            break; // lost at the seam's jump: reported, not frozen
+        ASSERT_EQ(r.status, 2) << "frame " << i;
+        float const az = (r.rectangle.topLeft.azimuth + r.rectangle.bottomRight.azimuth) / 2.0f;
+        float const centre = std::abs(r.rectangle.topLeft.azimuth - r.rectangle.bottomRight.azimuth) > 180.0f
+            ? wrapDegrees(az + 180.0f) : az;
+        EXPECT_NEAR(wrapDegrees(centre - wrapDegrees(az0 + float(i))), 0.0f, 2.0f) << "frame " << i;
+        ++followed;
+    }
+    EXPECT_GE(followed, 7) << "followed up to the seam";
+}
+
+TEST_F(Following, TheLastOfTwoRequestsBeforeAFrameWins)
+{
+    std::string const path = folder.path + "/still.mkv";
+    ASSERT_TRUE(makeMovingBlobClip(path, -60.0f, 20.0f, 0.0f, 10));
+    renderer->openVideoFile(juce::File(path), ZEV::VideoFileInfo::Mono);
+    gui_test::pump(200);
+    placePuck(100.0f, -30.0f);
+    player->initialise(&puck);
+    placePuck(-60.0f, 20.0f);
+    player->initialise(&puck);
+    for (int i = 1; i < 5; ++i) {
+        auto const r = resultOfFrame(i);
+        ASSERT_EQ(r.status, 2);
+        EXPECT_NEAR((r.rectangle.topLeft.azimuth + r.rectangle.bottomRight.azimuth) / 2.0f, -60.0f, 2.0f);
+        EXPECT_NEAR((r.rectangle.topLeft.elevation + r.rectangle.bottomRight.elevation) / 2.0f, 20.0f, 2.0f);
+    }
+}
+
+TEST_F(Following, ARegionOverhangingTheViewGivesFiniteAnglesOrAFailure)
+{
+    std::string const path = folder.path + "/wide.mkv";
+    ASSERT_TRUE(makeMovingBlobClip(path, 0.0f, 0.0f, 1.0f, 10));
+    renderer->openVideoFile(juce::File(path), ZEV::VideoFileInfo::Mono);
+    gui_test::pump(200);
+    puck.setBounds(400 - 120, 200 - 100, 240, 200); // 108 x 90 degrees: wider than the 75-degree view
+    player->initialise(&puck);
+    for (int i = 1; i < 8; ++i) {
+        auto const r = resultOfFrame(i);
+        ASSERT_NE(r.status, 1) << "frame " << i;
+        for (auto const& corner : { r.rectangle.topLeft, r.rectangle.bottomRight }) {
+            EXPECT_TRUE(std::isfinite(corner.azimuth) && std::isfinite(corner.elevation)) << "frame " << i;
+        }
+        if (r.status == 3)
+            break;
+    }
+}
+
 } // namespace
