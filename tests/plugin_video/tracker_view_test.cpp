@@ -5,6 +5,7 @@
 // followed frame by frame.
 #include "video_rig.h"
 
+#include "blob_clip.h"
 #include "spatialiser/TrackerVideoPlayer.h"
 
 #include "BinaryData.h"
@@ -15,33 +16,6 @@ namespace {
 
 using namespace video_test;
 using namespace juce::gl;
-
-constexpr int kFrameWidth = 2048, kFrameHeight = 1024;
-
-// The texel of a direction: u = (az + 180) / 360, v = (90 - el) / 180 from the top row.
-juce::Point<int> texelOf(float azimuth, float elevation)
-{
-    return { int((azimuth + 180.0f) / 360.0f * kFrameWidth), int((90.0f - elevation) / 180.0f * kFrameHeight) };
-}
-
-// Paints a square blob of `half` texels around a texel into a B, G, R, A
-// frame (rows top first), wrapping across the left and right edges.
-void paintBlob(std::vector<std::uint8_t>& bgra, juce::Point<int> centre, int half, juce::Colour colour)
-{
-    for (int y = centre.y - half; y <= centre.y + half; ++y)
-        for (int x = centre.x - half; x <= centre.x + half; ++x) {
-            if (y < 0 || y >= kFrameHeight)
-                continue;
-            int const wx = (x + kFrameWidth) % kFrameWidth;
-            bool const inner = std::abs(x - centre.x) < half / 2 && std::abs(y - centre.y) < half / 2;
-            auto const c = inner ? colour.contrasting(1.0f) : colour;
-            auto* p = &bgra[size_t((y * kFrameWidth + wx) * 4)];
-            p[0] = c.getBlue();
-            p[1] = c.getGreen();
-            p[2] = c.getRed();
-            p[3] = 255;
-        }
-}
 
 TEST(TrackerView, TheCameraLookingAtADirectionSeesItsTexelAtTheCentre)
 {
@@ -109,27 +83,6 @@ TEST(TrackerView, TheCameraLookingAtADirectionSeesItsTexelAtTheCentre)
         EXPECT_TRUE(gui_test::near(aside[i], juce::Colour(30, 30, 30), 8)) << gui_test::describe(aside[i]);
     }
 }
-
-// A clip of a blob moving `step` degrees of azimuth per frame from (az, el).
-bool makeMovingBlobClip(const std::string& path, float azimuth, float elevation, float step, int frames)
-{
-    std::string const command = "timeout 120 ffmpeg -nostdin -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgra "
-                                "-s 2048x1024 -r 25 -i - -c:v ffv1 -pix_fmt bgr0 -g 5 '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "w");
-    if (pipe == nullptr)
-        return false;
-    bool written = true;
-    for (int i = 0; i < frames; ++i) {
-        std::vector<std::uint8_t> frame(size_t(kFrameWidth * kFrameHeight * 4), 40);
-        float a = azimuth + step * float(i);
-        a = a > 180.0f ? a - 360.0f : a < -180.0f ? a + 360.0f : a;
-        paintBlob(frame, texelOf(a, elevation), 24, juce::Colours::orange);
-        written = written && fwrite(frame.data(), frame.size(), 1, pipe) == 1;
-    }
-    return pclose(pipe) == 0 && written;
-}
-
-float wrapDegrees(float a) { return a > 180.0f ? a - 360.0f : a < -180.0f ? a + 360.0f : a; }
 
 struct Following : ::testing::Test {
     ScratchFolder folder;
