@@ -14,8 +14,10 @@
 //
 // The instance is a new one, so its stored values are the server's
 // defaults. The replay can arrive at any time, also after the owner has set
-// and announced a value of its own (a preparation's choice) and before that
-// announcement comes back: keys the owner sets itself decline the replay.
+// and announced a value of its own and before that announcement comes back.
+// A key already sent since connecting drops its replayed value, which is
+// older; keys the owner sets before announcing them (a preparation's
+// choice) decline the replay altogether.
 #include "AudioParameter.h"
 
 #include "shell/UIClient.h"
@@ -152,8 +154,11 @@ public:
     {
         if (isClientThread())
             return;
-        if (IClient* target = liveClient.load())
+        if (IClient* target = liveClient.load()) {
+            if (key < kNumKeys)
+                sentSinceConnecting[key].store(true);
             (void)target->send(key, value);
+        }
     }
 
 private:
@@ -166,7 +171,9 @@ private:
         bool const fromReplay = replaying.load();
         if (fromReplay && message->key == kNumKeys - 1)
             replaying.store(false);
-        if (!isUsableBridgeValue(message->value) || (fromReplay && !handlers[message->key].takesReplay))
+        if (fromReplay && (!handlers[message->key].takesReplay || sentSinceConnecting[message->key].load()))
+            return;
+        if (!isUsableBridgeValue(message->value))
             return;
         handlers[message->key].callback(message->value);
     }
@@ -188,6 +195,7 @@ private:
     bool connecting = false;
     std::atomic<IClient*> liveClient { nullptr };
     std::atomic<bool> replaying { false };
+    std::array<std::atomic<bool>, kNumKeys> sentSinceConnecting {};
 
     JUCE_DECLARE_NON_COPYABLE(JuceReact)
 };

@@ -1,8 +1,8 @@
 // The answer to connect()'s request for stored values against the owner's
-// own announcement of a key: the UI client thread is held inside the replay
-// while the owner sets and announces a value, and again on the echo of a
-// send made just before that announcement. In between, the rest of the
-// replay has been handled and the announcement's echo has not.
+// own value of a key: the UI client thread is held at the replay's first
+// key while the owner sets a value (announced only later, as a preparation
+// does) and a host changes a parameter, then at the replay's last key,
+// where the rest of the replay has been handled.
 #include "BridgeRig.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +17,10 @@ using ZEV::UI::UIID;
 
 namespace {
 
-constexpr unsigned short kHeldKey = 5;
+constexpr unsigned short kFirstKey = 5;
 constexpr unsigned short kOwnKey = 9;
-constexpr unsigned short kReplayedKey = 10;
+constexpr unsigned short kLastKey = 10;
+constexpr int kPitch = 1; // on key 6
 
 // Holds the thread that arrives (the UI client thread) until the test lets
 // it go; only the first `holds` arrivals wait.
@@ -64,12 +65,12 @@ struct ReleaseAll {
 
 struct Case {
     bool takesReplay;
-    double ownKeyBeforeItsEcho;
+    double ownKeyAfterTheReplay;
 };
 
 class ReplayOrder : public testing::TestWithParam<Case> {};
 
-TEST_P(ReplayOrder, ReplayAfterTheOwnersAnnouncement)
+TEST_P(ReplayOrder, ReplayArrivingAfterTheOwnerSetItsValue)
 {
     ConverterLikeProcessor processor;
     ConverterBridge bridge { &processor, serverPort(), true };
@@ -77,23 +78,25 @@ TEST_P(ReplayOrder, ReplayAfterTheOwnersAnnouncement)
     ReleaseAll releaseAll { hold };
     std::atomic<double> own { -1.0 };
     std::atomic<double> replayed { -1.0 };
-    bridge.handlers[kHeldKey].callback = [hold](double) { hold->arrive(); };
+    bridge.handlers[kFirstKey].callback = [hold](double) { hold->arrive(); };
     bridge.handlers[kOwnKey].callback = [&own](double value) { own.store(value); };
     bridge.handlers[kOwnKey].takesReplay = GetParam().takesReplay;
-    bridge.handlers[kReplayedKey].callback = [&replayed](double value) { replayed.store(value); };
+    bridge.handlers[kLastKey].callback = [hold, &replayed](double value) {
+        replayed.store(value);
+        hold->arrive();
+    };
     bridge.connect();
 
-    // Inside the replay (keys 5 to 10 in order), at key 5.
     ASSERT_TRUE(hold->waitForArrivals(1));
-    own.store(3.0); // the owner's choice, then its announcement
-    bridge.send(kHeldKey, 1.0);
-    bridge.send(kOwnKey, 3.0);
+    own.store(3.0); // the owner's choice, not announced yet
+    auto& pitch = processor.parameter(kPitch); // a host change, sent as it is made
+    pitch.setValue(static_cast<float>(pitch.normalise(30.0)));
     hold->release(1);
-    // At the echo of the send on key 5: the replay is through, the
-    // announcement's echo comes next.
     ASSERT_TRUE(hold->waitForArrivals(2));
-    EXPECT_EQ(own.load(), GetParam().ownKeyBeforeItsEcho);
+    EXPECT_EQ(own.load(), GetParam().ownKeyAfterTheReplay);
+    EXPECT_NEAR(pitch.getDenormalisedValue(), 30.0, 1e-3);
     EXPECT_EQ(replayed.load(), 0.0); // a new instance's stored value
+    bridge.send(kOwnKey, 3.0); // the announcement
     hold->release(2);
 
     EXPECT_TRUE(waitFor([&] { return own.load() == 3.0; }));
@@ -104,8 +107,8 @@ TEST_P(ReplayOrder, ReplayAfterTheOwnersAnnouncement)
     EXPECT_TRUE(waitFor([&] { return own.load() == 4.0; }));
 }
 
-// A key that takes the replay holds the server's stale 0 until its echo
-// comes back; one that declines it keeps the owner's value throughout.
+// A key that takes the replay holds the server's stale 0 until the owner's
+// announcement comes back; one that declines it keeps the owner's value.
 INSTANTIATE_TEST_SUITE_P(Bridge, ReplayOrder,
                          testing::Values(Case { true, 0.0 }, Case { false, 3.0 }),
                          [](const testing::TestParamInfo<Case>& info) {
