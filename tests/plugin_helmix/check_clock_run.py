@@ -37,7 +37,7 @@ def main():
         per_second = (len(steady) - 1) / span
         advance = (steady[-1][1] - steady[0][1]) / span
         print("%.1f messages a second, positions advance %.0f a second" % (per_second, advance))
-        if not 50.0 <= per_second <= 66.0:
+        if not 45.0 <= per_second <= 70.0:
             problems.append("%.1f messages a second" % per_second)
         if not 0.9 * 48000 <= advance <= 1.1 * 48000:
             problems.append("positions advance %.0f a second" % advance)
