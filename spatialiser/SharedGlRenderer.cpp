@@ -255,6 +255,7 @@ void SharedGlRenderer::takeBlankRequest()
         return;
     std::memset(frameStore.pixels, 0, kStoreBytes);
     frameStore.frameNumber = -1;
+    shownFrameNumber.store(-1);
     blanked = false;
 }
 
@@ -297,6 +298,7 @@ void SharedGlRenderer::frameStep()
         std::memset(frameStore.pixels, 0, kStoreBytes);
         upload(frameStore.pixels, frameStore.width, frameStore.height);
         frameStore.frameNumber = -1;
+        shownFrameNumber.store(-1);
         blanked = true;
         handStoreToPlayer();
         refreshAllClients();
@@ -319,6 +321,7 @@ void SharedGlRenderer::frameStep()
         frameStore.width = frame.width;
         frameStore.height = frame.height;
         frameStore.frameNumber = frame.frameNumber;
+        shownFrameNumber.store(frame.frameNumber);
         blanked = false;
         handStoreToPlayer();
         refreshAllClients();
