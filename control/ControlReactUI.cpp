@@ -2,6 +2,8 @@
 
 #include "PluginProcessor.h"
 
+#include "framework/WebViewProcess.h"
+
 namespace ZEV {
 namespace UI {
 
@@ -11,10 +13,15 @@ ControlReactUI::ControlReactUI(Audio::ControlPlugin& owner, unsigned short port)
     addAndMakeVisible(webView);
     setSize(380, 800);
     webView.allowedUrl = pageAddress(port, processor.getBridge().instance.load());
-    webView.goToURL(webView.allowedUrl);
+    if (hasWebViewProcess(webView))
+        webView.goToURL(webView.allowedUrl);
 }
 
-ControlReactUI::~ControlReactUI() { webView.stop(); }
+ControlReactUI::~ControlReactUI()
+{
+    if (hasWebViewProcess(webView))
+        webView.stop();
+}
 
 void ControlReactUI::resized()
 {

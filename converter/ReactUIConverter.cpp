@@ -2,6 +2,8 @@
 
 #include "PluginProcessor.h"
 
+#include "framework/WebViewProcess.h"
+
 namespace ZEV {
 namespace UI {
 
@@ -11,13 +13,16 @@ ReactUIConverter::ReactUIConverter(Audio::ZEVConverter& owner, unsigned short po
     addAndMakeVisible(webView);
     setSize(370, 630);
     address = pageAddress(port, processor.getUiInstance());
-    webView.goToURL(address);
+    if (hasWebViewProcess(webView))
+        webView.goToURL(address);
 }
 
 ReactUIConverter::~ReactUIConverter()
 {
-    webView.goBack();
-    webView.stop();
+    if (hasWebViewProcess(webView)) {
+        webView.goBack();
+        webView.stop();
+    }
 }
 
 void ReactUIConverter::resized() { webView.setBounds(0, 0, getWidth(), getHeight()); }

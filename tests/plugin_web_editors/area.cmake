@@ -23,4 +23,8 @@ if(ZEV_TEST_TARGET)
     set_tests_properties(${ZEV_TEST_TARGET}_screen_${_height} PROPERTIES
       LABELS "${ZEV_TEST_LABELS}" ENVIRONMENT "ZEV_SCREEN_HEIGHT=${_height}")
   endforeach()
+  add_test(NAME ${ZEV_TEST_TARGET}_no_display
+    COMMAND env -u DISPLAY ZEV_NO_DISPLAY=1 $<TARGET_FILE:${ZEV_TEST_TARGET}>
+            --gtest_filter=WebEditorsWithoutDisplay.*)
+  set_tests_properties(${ZEV_TEST_TARGET}_no_display PROPERTIES LABELS "${ZEV_TEST_LABELS}")
 endif()

@@ -12,7 +12,6 @@ namespace {
 
 using namespace WebEditorTest;
 using ZEV::UI::ControlReactUI;
-using ZEV::UI::ControlWebView;
 using ZEV::UI::ReactUIConverter;
 
 auto* const pagesHome = static_cast<PagesHome*>(::testing::AddGlobalTestEnvironment(new PagesHome));
@@ -84,6 +83,22 @@ TEST(HelmixWebEditor, ShowsTheControllerPageOfItsInstanceAndNothingElse)
     gui_test::pump(1500);
     EXPECT_TRUE(grabWindow(*editor, "helmix_editor.png"));
 
+    // Only the exact address may load.
+    auto const other = [&](const char* from, const char* to) { return address.replace(from, to); };
+    const juce::String refused[] = { other("idx=", "idx=1"),
+                                     address + "&x=1",
+                                     address + "#top",
+                                     address.upToFirstOccurrenceOf("?", false, false),
+                                     other("/controller/", "/converter/"),
+                                     other("/controller/", "/Controller/"),
+                                     other("127.0.0.1", "localhost"),
+                                     "https://example.com/",
+                                     "about:blank",
+                                     {} };
+    EXPECT_TRUE(view.pageAboutToLoad(address));
+    for (auto const& url : refused)
+        EXPECT_FALSE(view.pageAboutToLoad(url)) << url;
+
     // Another page of the same server is refused: the view keeps its page.
     view.finishedUrl.clear();
     view.goToURL(expected("converter", port, 0));
@@ -96,28 +111,8 @@ TEST(HelmixWebEditor, ShowsTheControllerPageOfItsInstanceAndNothingElse)
     helmix.reset();
 }
 
-TEST(HelmixWebEditor, ViewLoadsExactlyTheAllowedAddress)
+TEST(HelmixWebEditor, AddressCarriesPortAndInstance)
 {
-    ControlWebView view;
-    view.allowedUrl = "http://127.0.0.1:22222/controller/index.html?idx=3";
-    struct Case {
-        const char* url;
-        bool allowed;
-    };
-    const Case cases[] = {
-        { "http://127.0.0.1:22222/controller/index.html?idx=3", true },
-        { "http://127.0.0.1:22222/controller/index.html?idx=4", false },
-        { "http://127.0.0.1:22222/controller/index.html?idx=3&x=1", false },
-        { "http://127.0.0.1:22222/controller/index.html?idx=3#top", false },
-        { "http://127.0.0.1:22222/controller/index.html", false },
-        { "http://127.0.0.1:22222/converter/index.html?idx=3", false },
-        { "http://127.0.0.1:22222/Controller/index.html?idx=3", false },
-        { "http://localhost:22222/controller/index.html?idx=3", false },
-        { "https://example.com/", false },
-        { "", false },
-    };
-    for (auto const& c : cases)
-        EXPECT_EQ(view.pageAboutToLoad(c.url), c.allowed) << c.url;
     EXPECT_EQ(ControlReactUI::pageAddress(22222, 3), "http://127.0.0.1:22222/controller/index.html?idx=3");
     EXPECT_EQ(ControlReactUI::pageAddress(22222, ZEV::UI::kNoInstance),
               "http://127.0.0.1:22222/controller/index.html?idx=65535");
@@ -164,6 +159,33 @@ TEST(HelmixWebEditor, EditorOnTheVirtualScreen)
     EXPECT_EQ(editor->getHeight(), screenHeight == 700 ? 560 : 800);
     editor.reset();
     helmix.reset();
+}
+
+} // namespace
+
+namespace {
+
+// Run by CTest without a display (ZEV_NO_DISPLAY), as when a host or the
+// LV2 file generator opens an editor on a machine without X: the web view's
+// process cannot start, and the editors come and go without writing to it.
+TEST(WebEditorsWithoutDisplay, ComeAndGoWithoutTheWebViewProcess)
+{
+    if (std::getenv("ZEV_NO_DISPLAY") == nullptr)
+        GTEST_SKIP() << "runs without a display";
+    ASSERT_EQ(std::getenv("DISPLAY"), nullptr);
+    ZEVConverter processor;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+        auto* web = dynamic_cast<ReactUIConverter*>(editor.get());
+        ASSERT_NE(web, nullptr);
+        EXPECT_EQ(web->getWebView().getNumChildComponents(), 0);
+    }
+    auto helmix = makeHelmix();
+    ASSERT_NE(helmix, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(helmix->createEditor());
+    EXPECT_EQ(editor->getWidth(), 380);
+    EXPECT_EQ(editor->getHeight(), 800); // no main display: the height stays
+    editor.reset();
 }
 
 } // namespace
