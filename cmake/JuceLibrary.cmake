@@ -9,6 +9,9 @@
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZEV_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg libcurl zlib)
+# The web view (juce::WebBrowserComponent) is WebKitGTK; JUCE compiles
+# against its headers and loads the libraries at run time.
+pkg_check_modules(ZEV_JUCE_WEB_LIBS REQUIRED IMPORTED_TARGET webkit2gtk-4.0 gtk+-x11-3.0)
 
 add_library(zev_juce STATIC)
 target_link_libraries(zev_juce
@@ -28,11 +31,12 @@ target_link_libraries(zev_juce
     juce::juce_opengl
   PUBLIC
     # Debian's JUCE leaves out its bundled image and compression libraries.
-    PkgConfig::ZEV_JUCE_SYSTEM_LIBS)
+    PkgConfig::ZEV_JUCE_SYSTEM_LIBS
+    PkgConfig::ZEV_JUCE_WEB_LIBS)
 # The settings every user of the library must see identically.
 target_compile_definitions(zev_juce PUBLIC
   JUCE_USE_CURL=1
-  JUCE_WEB_BROWSER=0
+  JUCE_WEB_BROWSER=1
   JUCE_USE_FLAC=0
   JUCE_USE_OGGVORBIS=0
   JUCE_DISPLAY_SPLASH_SCREEN=0

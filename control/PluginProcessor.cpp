@@ -2,6 +2,7 @@
 
 #include "ControlParameters.h"
 #include "ListenerOrientation.h"
+#include "ControlReactUI.h"
 #include "framework/CompanionLayouts.h"
 #include "framework/FourCharCode.h"
 #include "framework/Noop.h"
@@ -295,8 +296,7 @@ bool ControlPlugin::isBusesLayoutSupported(const BusesLayout& layout) const
 
 juce::AudioProcessorEditor* ControlPlugin::createEditor()
 {
-    // Stand-in until Helmix's web editor exists: the host's generic editor.
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new UI::ControlReactUI(*this, PluginShell::get()->uiServerPort.load());
 }
 
 void ControlPlugin::writeOwnState(juce::XmlElement& xml) const

@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "ConverterParameters.h"
+#include "ReactUIConverter.h"
 #include "framework/CompanionLayouts.h"
-#include "framework/EditorStandIn.h"
 #include "framework/FourCharCode.h"
 
 #include "shell/ZEV_PluginShell.h"
@@ -122,7 +122,10 @@ bool ZEVConverter::isBusesLayoutSupported(const BusesLayout& layout) const
     return isConverterLayoutSupported(layout, *this);
 }
 
-juce::AudioProcessorEditor* ZEVConverter::createEditor() { return new EditorStandIn(*this); }
+juce::AudioProcessorEditor* ZEVConverter::createEditor()
+{
+    return new UI::ReactUIConverter(*this, PluginShell::get()->uiServerPort.load());
+}
 
 void ZEVConverter::announce(unsigned short key, float value)
 {

@@ -73,6 +73,10 @@ void NumberInput::bindToValue(juce::Value& value) { boundValue = &value; }
 
 double NumberInput::getInputTextValueAsDouble() const { return box.getText().getDoubleValue(); }
 
+juce::String NumberInput::getInputText() const { return box.getText(); }
+
+bool NumberInput::isBeingEdited() const { return box.isBeingEdited(); }
+
 void NumberInput::setLabelText(const juce::String& text) { nameLabel.setText(text, juce::dontSendNotification); }
 
 void NumberInput::setInfoText(const juce::String& text) { infoLabel.setText(text, juce::dontSendNotification); }

@@ -22,6 +22,8 @@ public:
 
     void bindToValue(juce::Value& value);
     double getInputTextValueAsDouble() const;
+    juce::String getInputText() const;
+    bool isBeingEdited() const;
     void setLabelText(const juce::String& text);
     void setInfoText(const juce::String& text);
     virtual void setTextInput(const juce::String& text, juce::NotificationType notification);

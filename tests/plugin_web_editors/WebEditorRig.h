@@ -1,0 +1,99 @@
+#pragma once
+// Formshift's and Helmix's editors with their processors in process, the
+// real shell and UI server of libCorehall.so serving the pages of ui/ from
+// a temporary HOME, on the virtual display. The tests run on the message
+// thread (tests/support/gui/gui_main.cpp).
+#include "control/PluginProcessor.h"
+#include "converter/PluginProcessor.h"
+#include "plugin_widgets/gui_test_support.h"
+
+#include "shell/UserFolders.h"
+#include "shell/ZEV_PluginShell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace WebEditorTest {
+
+using ZEV::Audio::ControlPlugin;
+using ZEV::Audio::ZEVConverter;
+
+// The pages installed in a temporary HOME before the shell starts its
+// server. WebKit's accelerated compositing is off: the virtual display
+// has no GPU.
+class PagesHome : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zev_web_editors_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        ASSERT_EQ(setenv("HOME", home.c_str(), 1), 0);
+        ASSERT_EQ(setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1), 0);
+        std::string const ui = ZEV::applicationSupportFolder() + "/UI";
+        std::string const copy = "mkdir -p '" + ui + "' && cp -R '" ZEV_SOURCE_DIR "/ui/.' '" + ui + "/'";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        if (!home.empty())
+            (void)std::system(("rm -rf '" + home + "'").c_str());
+    }
+
+    std::string home;
+};
+
+inline unsigned short serverPort()
+{
+    auto* shell = ZEV::PluginShell::get();
+    gui_test::pumpUntil([shell] { return shell->uiServerPort.load() != 0; }, 5000);
+    return shell->uiServerPort.load();
+}
+
+// Helmix lives once per process: the factory's real processor, or null.
+inline std::unique_ptr<ControlPlugin> makeHelmix()
+{
+    std::unique_ptr<juce::AudioProcessor> made(ControlPlugin::create());
+    auto* helmix = dynamic_cast<ControlPlugin*>(made.get());
+    if (helmix == nullptr)
+        return nullptr;
+    made.release();
+    return std::unique_ptr<ControlPlugin>(helmix);
+}
+
+inline unsigned short instanceOf(ControlPlugin& helmix) { return helmix.getBridge().instance.load(); }
+
+// Waits (running the message loop) until the bridge holds its instance.
+template <typename Read>
+bool waitForInstance(Read read)
+{
+    return gui_test::pumpUntil([&] { return read() != ZEV::UI::kNoInstance; }, 5000);
+}
+
+// Puts an editor on the screen at (x, y).
+inline void show(juce::Component& editor, int x = 20, int y = 20)
+{
+    editor.setTopLeftPosition(x, y);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+}
+
+// Grabs the editor's window as it is on the screen (the embedded web view
+// is a window of another process: a component snapshot would miss it).
+inline bool grabWindow(juce::Component& editor, const std::string& png)
+{
+    auto* peer = editor.getPeer();
+    if (peer == nullptr)
+        return false;
+    // The peer's handle is its X window id.
+    auto const window = reinterpret_cast<unsigned long>(peer->getNativeHandle());
+    std::string const folder = ZEV_BINARY_DIR "/gallery";
+    std::string const command =
+        "mkdir -p '" + folder + "' && import -window " + std::to_string(window) + " '" + folder + "/" + png + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace WebEditorTest
