@@ -159,6 +159,13 @@ void PannerEquirect::newOpenGLContextCreated()
     (void)context.setSwapInterval(0);
     if (renderer != nullptr && equirectRenderer.initialise(context))
         glReady.exchange(true);
+    // JUCE leaves a context it has just set up current on the shared render
+    // thread when it then drops the frame because the message thread is
+    // busy, as it is while detaching a context. Detached in that state, this
+    // context would be destroyed while still current there, and the
+    // thread's next makeActive would unbind a freed context. JUCE makes it
+    // current again for each frame it draws.
+    juce::OpenGLContext::deactivateCurrentContext();
 }
 
 void PannerEquirect::openGLContextClosing()
