@@ -93,12 +93,16 @@ void FfmpegDownload::showAlertWindow(juce::String const& title, juce::String con
     style(*offer);
     offer->addButton(button1, 0);
     offer->addButton(button2, 1);
-    offer->enterModalState(true, juce::ModalCallbackFunction::create([this, download, onChosen](int choice) {
+    // The owner may go before the offer is answered: then nothing happens.
+    juce::Component::SafePointer<FfmpegDownload> self(this);
+    offer->enterModalState(true, juce::ModalCallbackFunction::create([self, download, onChosen](int choice) {
+                               if (self == nullptr)
+                                   return;
                                bool const chosen = choice == 1;
-                               offer->setVisible(false);
+                               self->offer->setVisible(false);
                                if (chosen && download) {
-                                   lastResult = juce::Result::ok();
-                                   launchThread(juce::Thread::Priority::normal);
+                                   self->lastResult = juce::Result::ok();
+                                   self->launchThread(juce::Thread::Priority::normal);
                                }
                                if (onChosen)
                                    onChosen(chosen);

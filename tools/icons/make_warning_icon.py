@@ -3,10 +3,11 @@
 an amber triangle with a dark exclamation mark on a
 transparent ground, 32 x 32 pixels, RGBA, edges smoothed by 4 x 4
 supersampling. Only the standard library is used (zlib for the PNG stream).
-Run: /usr/bin/python3 tools/icons/make_warning_icon.py
+Run: /usr/bin/python3 tools/icons/make_warning_icon.py [output file]
 """
 import os
 import struct
+import sys
 import zlib
 
 SIZE = 32
@@ -65,5 +66,6 @@ def png():
 
 if __name__ == "__main__":
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    with open(os.path.join(root, "framework", "resources", "warning_icon.png"), "wb") as out:
+    default = os.path.join(root, "framework", "resources", "warning_icon.png")
+    with open(sys.argv[1] if len(sys.argv) > 1 else default, "wb") as out:
         out.write(png())

@@ -15,10 +15,11 @@ unmirrored. The video views flip v (their frames are stored top row first)
 and u (they look from inside) and turn the sphere half round the vertical
 axis, so the frame's centre appears straight ahead (-z) with its right half
 on the viewer's right.
-Run: /usr/bin/python3 tools/mesh/make_projection_sphere.py
+Run: /usr/bin/python3 tools/mesh/make_projection_sphere.py [output file]
 """
 import math
 import os
+import sys
 
 SEGMENTS = 128
 RINGS = 64
@@ -106,4 +107,5 @@ def write(path):
 
 if __name__ == "__main__":
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    write(os.path.join(root, "framework", "resources", "ProjectionSphereBlend.obj"))
+    default = os.path.join(root, "framework", "resources", "ProjectionSphereBlend.obj")
+    write(sys.argv[1] if len(sys.argv) > 1 else default)
