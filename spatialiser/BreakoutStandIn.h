@@ -2,16 +2,27 @@
 // STAND-IN for the breakout window, its view and its player: only what the
 // video renderer hands them (the frame store pointer and new-frame flag,
 // the instance events) and the calls it makes (settings, the pop-out
-// button, the window's close button). It draws nothing, uploads nothing
-// and mirrors no instance; the breakout view, player and window replace
-// this file.
+// button, the window's close button), plus the view's real head-tracker
+// browsing (BreakoutOscSources.cpp, OscBrowseThread) with the player's
+// orientation-source calls it needs. It draws nothing, uploads nothing and
+// mirrors no instance; the breakout view, player and window replace this
+// file.
 #include "InstanceEventQueue.h"
 #include "MediaServer.h"
+#include "OscBrowseThread.h"
+
+#include "shell/PluginShellClient.h"
+#include "shell/SPSCQ.h"
+#include "shell/ZEV_PluginShell.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
 
 namespace ZEV {
 
@@ -26,13 +37,47 @@ public:
     // The player's own step takes them.
     bool popSpatialiserStateUpdate(SpatialiserState& event) { return events.pop(event); }
 
+    // Makes the tracker at the (dotted) address the listener orientation's
+    // source; the shell subscribes to it.
+    void setListenToOsc(juce::String const& address, unsigned short port)
+    {
+        shellClient.setListenToOsc(address.toRawUTF8(), port);
+    }
+    // True: the player is the orientation's writer (source type Video).
+    void setSendOrientation(bool on)
+    {
+        sending = on;
+        if (on)
+            shellClient.setOrientationSourceType(PluginShell::OrientationSourceType::Video);
+    }
+    bool isSendingOrientation() const { return sending.load(); }
+    PluginShellClient& getShellClient() { return shellClient; }
+
 private:
     InstanceEventQueue<500> events;
+    PluginShellClient shellClient { PluginShell::get() };
+    std::atomic<bool> sending { true };
 };
 
 class BreakoutView : public juce::Component {
 public:
-    BreakoutView() { setSize(960, 480); }
+    // One found or lost head tracker, from the browse thread.
+    struct OSCClientCmd {
+        bool removed = false;
+        juce::String name; // host name as resolved
+        juce::String address; // dotted IPv4
+        unsigned short port = 0;
+    };
+    struct AvailableOscSource {
+        juce::String name;
+        juce::String address;
+        unsigned short port = 0;
+    };
+    // Network input: the combo lists at most this many tracker hosts.
+    static constexpr int kMaxTrackerItems = 64;
+
+    BreakoutView();
+    ~BreakoutView() override;
 
     BreakoutPlayer& getPlayer() { return player; }
     // Saved-state attributes of the view: none in the stand-in.
@@ -40,10 +85,42 @@ public:
     void saveSettings(juce::XmlElement*) const {}
     void setPopoutButtonCallback(std::function<void()> callback) { popout = std::move(callback); }
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    void resized() override { controlCombo.setBounds(getWidth() - 200, 4, 190, 24); }
+
+    // Browse thread: one browse result.
+    void browseReply(Zeroconf::BrowseRef& ref, DNSServiceFlags flags, uint32_t interfaceIndex,
+                     DNSServiceErrorType error, const char* name, const char* regType, const char* domain,
+                     std::atomic<bool> const& stop);
+    // Message thread: takes the waiting commands into the source list.
+    void drainOscCommands();
+    // Message thread: the port of the first known source of the host; 65535 when none.
+    unsigned short getPortFor(juce::String const& name);
+    // The head-tracking source combo: "Mouse" (id 1), then one item per host.
+    juce::ComboBox& getControlCombo() { return controlCombo; }
+    void onComboBoxChange(juce::ComboBox* combo);
+    bool isBrowsing() const { return browseThread != nullptr && browseThread->isBrowsing(); }
+    bool isBrowseThreadRunning() const { return browseThread != nullptr && browseThread->isThreadRunning(); }
+    // Stops and destroys the browse thread (the destructor does this first).
+    void stopBrowsing() { browseThread.reset(); }
 
 private:
+    struct FoundService {
+        std::string host, address;
+        unsigned short port = 0;
+    };
+    AvailableOscSource const* findSource(juce::String const& name) const;
+
     BreakoutPlayer player;
     std::function<void()> popout;
+    juce::ComboBox controlCombo { "Head Tracking Source" };
+    SPSCQ<OSCClientCmd, 10, Static> commands;
+    juce::Array<AvailableOscSource> sources;
+    // Browse thread only: what each present service resolved to.
+    std::map<std::string, FoundService> foundServices;
+    std::set<std::string> trackerHosts; // every host ever listed
+    std::unique_ptr<OscBrowseThread> browseThread;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(BreakoutView)
 };
 
 // The top-level, always-on-top "Orvane Player" window.
