@@ -15,6 +15,7 @@ BreakoutView::BreakoutView()
     controlCombo.addItem("Mouse", kMouseId);
     controlCombo.setSelectedId(kMouseId, juce::dontSendNotification);
     controlCombo.onChange = [this] { onComboBoxChange(&controlCombo); };
+    addAndMakeVisible(player);
     addAndMakeVisible(controlCombo);
     setSize(960, 480);
     browseThread = std::make_unique<OscBrowseThread>(this);

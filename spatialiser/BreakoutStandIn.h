@@ -4,9 +4,11 @@
 // the instance events) and the calls it makes (settings, the pop-out
 // button, the window's close button), plus the view's real head-tracker
 // browsing (BreakoutOscSources.cpp, OscBrowseThread) with the player's
-// orientation-source calls it needs. It draws nothing, uploads nothing and
-// mirrors no instance; the breakout view, player and window replace this
-// file.
+// orientation-source calls it needs, and the player's real mirrors of the
+// spatialiser instances (BreakoutPlayerMirrors.cpp). It draws nothing and
+// uploads nothing; the breakout view, player and window replace this file.
+#include "BreakoutPuckLabel.h"
+#include "EquirectPannerUiClient.h"
 #include "InstanceEventQueue.h"
 #include "MediaServer.h"
 #include "OscBrowseThread.h"
@@ -19,6 +21,7 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,16 +29,32 @@
 
 namespace ZEV {
 
-class BreakoutPlayer {
+class BreakoutPlayer : public juce::Component, private juce::Timer {
 public:
+    enum SphericalProj : int { Sphere = 1, Flat = 2 };
+
+    BreakoutPlayer();
+    ~BreakoutPlayer() override;
+
     // The renderer's frame store; the flag is set after the pointer.
     std::atomic<VideoFrame*> frame { nullptr };
     std::atomic<bool> newFrame { false };
 
-    // Any thread; dropped when 500 events wait.
+    // Any thread; dropped when 500 events wait. Handled on the message
+    // thread by updateClientConnections.
     void onSpatialiserStateUpdate(SpatialiserState event) { (void)events.push(event); }
-    // The player's own step takes them.
-    bool popSpatialiserStateUpdate(SpatialiserState& event) { return events.pop(event); }
+
+    // Message thread: handles every queued instance event; true when a
+    // mirror was added or removed.
+    bool updateClientConnections();
+    void updateComponentForMode(bool force);
+    void setMode(int projection);
+    int getMode() const { return mode.load(); }
+    // The flat projection shows the mirrors' pucks; the sphere hides them.
+    void showEquirectPannerPucks(bool show);
+    std::list<std::unique_ptr<EquirectPannerUiClient>> const& getMirrors() const { return mirrors; }
+    juce::OwnedArray<BreakoutPuckLabel> const& getLabels() const { return labels; }
+    void resized() override;
 
     // Makes the tracker at the (dotted) address the listener orientation's
     // source; the shell subscribes to it.
@@ -54,9 +73,21 @@ public:
     PluginShellClient& getShellClient() { return shellClient; }
 
 private:
+    // Stands in for the per-frame step: runs while the player is showing.
+    void timerCallback() override;
+    void visibilityChanged() override { updateTimer(); }
+    void parentHierarchyChanged() override { updateTimer(); }
+    void updateTimer();
+    void addMirror(SpatialiserState event);
+    void removeMirror(std::list<std::unique_ptr<EquirectPannerUiClient>>::iterator mirror);
+
     InstanceEventQueue<500> events;
+    std::atomic<int> mode { Sphere };
+    int lastMode = Sphere;
     PluginShellClient shellClient { PluginShell::get() };
     std::atomic<bool> sending { true };
+    std::list<std::unique_ptr<EquirectPannerUiClient>> mirrors;
+    juce::OwnedArray<BreakoutPuckLabel> labels;
 };
 
 class BreakoutView : public juce::Component {
@@ -85,7 +116,11 @@ public:
     void saveSettings(juce::XmlElement*) const {}
     void setPopoutButtonCallback(std::function<void()> callback) { popout = std::move(callback); }
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-    void resized() override { controlCombo.setBounds(getWidth() - 200, 4, 190, 24); }
+    void resized() override
+    {
+        player.setBounds(getLocalBounds());
+        controlCombo.setBounds(getWidth() - 200, 4, 190, 24);
+    }
 
     // Browse thread: one browse result.
     void browseReply(Zeroconf::BrowseRef& ref, DNSServiceFlags flags, uint32_t interfaceIndex,
