@@ -12,11 +12,17 @@ constexpr int kFrameRateHz = 60;
 constexpr int kNoClient = 65535;
 } // namespace
 
-BreakoutPlayer::BreakoutPlayer() = default;
+// The stand-in has no GL context: its camera is made at once.
+BreakoutPlayer::BreakoutPlayer()
+{
+    addMouseListener(this, true);
+    createCamera();
+}
 
 BreakoutPlayer::~BreakoutPlayer()
 {
     stopTimer();
+    removeMouseListener(this);
     for (int index = labels.size(); --index >= 0;)
         removeChildComponent(labels[index]);
     labels.clear(true);
@@ -42,6 +48,7 @@ void BreakoutPlayer::timerCallback()
         return;
     }
     updateComponentForMode(updateClientConnections());
+    followShellOrientation();
 }
 
 bool BreakoutPlayer::updateClientConnections()

@@ -9,6 +9,7 @@
 // uploads nothing; the breakout view, player and window replace this file.
 #include "BreakoutPuckLabel.h"
 #include "EquirectPannerUiClient.h"
+#include "framework/Camera.h"
 #include "InstanceEventQueue.h"
 #include "MediaServer.h"
 #include "OscBrowseThread.h"
@@ -24,6 +25,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -72,7 +74,27 @@ public:
     bool isSendingOrientation() const { return sending.load(); }
     PluginShellClient& getShellClient() { return shellClient; }
 
+    // The camera of the sphere view; its rotation crosses threads under a
+    // small lock. Made when the player's drawing starts.
+    void createCamera();
+    bool hasCamera() const;
+    glm::quat getCameraRotation() const;
+    void resetCameraRotation();
+    void rotateCameraX(float degrees); // turn about the vertical axis
+    void rotateCameraY(float degrees); // tilt about the horizontal axis
+    // Writes the camera's rotation to the shell as (x, y, -z, -w), when the
+    // camera is the orientation's source (Video) and sending is on.
+    void sendOrientationQuat();
+    // Per frame, while not sending: the camera takes the shell's quaternion
+    // (x, y, -z, -w), when that has a non-zero norm.
+    void followShellOrientation();
+
+    void mouseDown(juce::MouseEvent const& e) override;
+    void mouseDrag(juce::MouseEvent const& e) override;
+
 private:
+    void turnCamera(float x, float y, bool localSide);
+
     // Stands in for the per-frame step: runs while the player is showing.
     void timerCallback() override;
     void visibilityChanged() override { updateTimer(); }
@@ -88,6 +110,9 @@ private:
     std::atomic<bool> sending { true };
     std::list<std::unique_ptr<EquirectPannerUiClient>> mirrors;
     juce::OwnedArray<BreakoutPuckLabel> labels;
+    mutable std::mutex cameraLock;
+    std::unique_ptr<Camera> camera;
+    float lastDragX = 0.0f, lastDragY = 0.0f;
 };
 
 class BreakoutView : public juce::Component {
