@@ -17,7 +17,8 @@ BreakoutView::BreakoutView()
     controlCombo.onChange = [this] { onComboBoxChange(&controlCombo); };
     addAndMakeVisible(player);
     addAndMakeVisible(controlCombo);
-    setSize(960, 480);
+    setWantsKeyboardFocus(true);
+    updateSizeForProjection();
     browseThread = std::make_unique<OscBrowseThread>(this);
     if (browseThread->isBrowsing())
         browseThread->startThread();

@@ -136,16 +136,21 @@ public:
     ~BreakoutView() override;
 
     BreakoutPlayer& getPlayer() { return player; }
-    // Saved-state attributes of the view: none in the stand-in.
-    void loadSettings(juce::XmlElement*) {}
-    void saveSettings(juce::XmlElement*) const {}
+    // The recorded sizes and the projection, as int attributes "EquiWidth",
+    // "EquiHeight", "SphericalWidth", "SphericalHeight" and "windowProj".
+    void loadSettings(juce::XmlElement* xml);
+    // Any thread (the host's state thread): reads what the message thread published.
+    void saveSettings(juce::XmlElement* xml) const;
+    int getProjection() const { return projection.load(); }
+    void setProjection(int p);
+    void updateSizeForProjection();
+    static juce::Point<int> getDefaultSize(int p);
+    // The accent outline around the player.
+    juce::Rectangle<int> getBorderBounds() const;
+    bool keyPressed(juce::KeyPress const& key) override;
     void setPopoutButtonCallback(std::function<void()> callback) { popout = std::move(callback); }
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-    void resized() override
-    {
-        player.setBounds(getLocalBounds());
-        controlCombo.setBounds(getWidth() - 200, 4, 190, 24);
-    }
+    void paint(juce::Graphics& g) override;
+    void resized() override;
 
     // Browse thread: one browse result.
     void browseReply(Zeroconf::BrowseRef& ref, DNSServiceFlags flags, uint32_t interfaceIndex,
@@ -178,6 +183,8 @@ private:
     // Browse thread only: what each present service resolved to.
     std::map<std::string, FoundService> foundServices;
     std::set<std::string> trackerHosts; // every host ever listed
+    std::atomic<int> projection { BreakoutPlayer::Sphere };
+    std::atomic<int> sphereWidth { 0 }, sphereHeight { 0 }, flatWidth { 0 }, flatHeight { 0 };
     std::unique_ptr<OscBrowseThread> browseThread;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(BreakoutView)
