@@ -1,5 +1,5 @@
 // What the video renderer's frame step costs on its GL thread:
-// - per new 3840 x 1920 frame: the texture re-specification and upload
+// - per new 3840 x 1920 frame: the texture reallocation and upload
 //   (finished with glFinish) plus the copy of the whole 33,177,600-byte
 //   pixel area into the frame store;
 // - per paused repaint: the clear and the three calls into the media

@@ -76,6 +76,9 @@ protected:
     void connectToShell();
     // Unregisters from the shell; no update() runs after this returns.
     void disconnectFromShell();
+    // The registered client (the shell's loudness table and listener
+    // orientation); null once disconnected.
+    PluginShellClient* getShellClient() { return shellClient ? &*shellClient : nullptr; }
 
     virtual void writeOwnState(juce::XmlElement& xml) const;
     virtual void readOwnState(const juce::XmlElement& xml);

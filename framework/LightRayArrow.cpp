@@ -13,23 +13,9 @@ using namespace juce::gl;
 const std::string LightRayArrow::kDefaultFragmentShader
     = "#version 120\nvarying vec4 color;\nvoid main(void)\n{\ngl_FragColor = color;\n}\n";
 
-namespace {
-
-std::vector<glm::vec3> makeRing(int points, int divisions, float radius, float depth)
-{
-    std::vector<glm::vec3> ring;
-    for (int k = 0; k < points; ++k) {
-        float const angle = 2.0f * juce::MathConstants<float>::pi * static_cast<float>(k) / static_cast<float>(divisions);
-        ring.emplace_back(radius * std::cos(angle), radius * std::sin(angle), depth);
-    }
-    return ring;
-}
-
-} // namespace
-
 LightRayArrow::LightRayArrow(juce::OpenGLContext& context, int index, std::string fragmentShader)
     : shape(context, std::move(fragmentShader)), paletteIndex(index),
-      ring(makeRing(kRingPoints, ringDivisions, ringRadius, -ringDepth))
+      ring(lightRayCircle(kRingPoints, ringDivisions, ringRadius, -ringDepth))
 {
 }
 
@@ -37,7 +23,7 @@ void LightRayArrow::setDirectionParams(DirectionalFilterParams params)
 {
     direction = LightRayDirection::fromOrientation(params.orientation);
     level = params.level;
-    ring = makeRing(kRingPoints, ringDivisions, 0.0625f, -0.25f);
+    ring = lightRayCircle(kRingPoints, ringDivisions, 0.0625f, -0.25f);
 }
 
 void LightRayArrow::computeGeometry()

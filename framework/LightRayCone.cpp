@@ -13,23 +13,9 @@ using namespace juce::gl;
 const std::string LightRayCone::kDefaultFragmentShader
     = "#version 120\nvarying vec4 color;\nvoid main(void)\n{\ngl_FragColor = color;\n}\n";
 
-namespace {
-
-std::vector<glm::vec3> makeRim(int points, int divisions, float radius, float depth)
-{
-    std::vector<glm::vec3> rim;
-    for (int k = 0; k < points; ++k) {
-        float const angle = 2.0f * juce::MathConstants<float>::pi * static_cast<float>(k) / static_cast<float>(divisions);
-        rim.emplace_back(radius * std::cos(angle), radius * std::sin(angle), depth);
-    }
-    return rim;
-}
-
-} // namespace
-
 LightRayCone::LightRayCone(juce::OpenGLContext& context, int index, std::string fragmentShader)
     : shape(context, std::move(fragmentShader)), paletteIndex(index),
-      rim(makeRim(kRimPoints, rimDivisions, rimRadius, -rimDepth))
+      rim(lightRayCircle(kRimPoints, rimDivisions, rimRadius, -rimDepth))
 {
 }
 
@@ -38,7 +24,7 @@ void LightRayCone::setDirectionParams(DirectionalFilterParams params)
     direction = LightRayDirection::fromOrientation(params.orientation);
     level = params.level;
     double const half = static_cast<double>(params.coneAngle) / 360.0 * juce::MathConstants<double>::pi;
-    rim = makeRim(kRimPoints, rimDivisions, static_cast<float>(0.5 * std::sin(half)),
+    rim = lightRayCircle(kRimPoints, rimDivisions, static_cast<float>(0.5 * std::sin(half)),
                   static_cast<float>(-std::cos(half)));
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 #include "engine/spatial/Zv_DirectionalFilterParams.h"
 
+#include <glm/vec3.hpp>
+#include <juce_core/juce_core.h>
+
 #include <cmath>
+#include <vector>
 
 namespace ZEV {
 
@@ -25,5 +29,17 @@ struct LightRayDirection {
         return d;
     }
 };
+
+// The first `points` of `divisions` points spaced evenly round a circle of
+// the radius in the plane z = depth: the arrow's ring and the cone's rim.
+inline std::vector<glm::vec3> lightRayCircle(int points, int divisions, float radius, float depth)
+{
+    std::vector<glm::vec3> circle;
+    for (int k = 0; k < points; ++k) {
+        float const angle = 2.0f * juce::MathConstants<float>::pi * static_cast<float>(k) / static_cast<float>(divisions);
+        circle.emplace_back(radius * std::cos(angle), radius * std::sin(angle), depth);
+    }
+    return circle;
+}
 
 } // namespace ZEV

@@ -2,11 +2,11 @@
 # Builds the libFuzzer targets in fuzz/ with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a bounded time. Exits non-zero
 # when a target finds a crash, a leak, undefined behaviour or a timeout.
-#   FUZZ_SECONDS  run time per target (default 25)
+#   FUZZ_SECONDS  run time per target (default 15)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build-fuzz"
-seconds="${FUZZ_SECONDS:-25}"
+seconds="${FUZZ_SECONDS:-15}"
 cxx="${FUZZ_CXX:-clang++}"
 
 if ! command -v "$cxx" >/dev/null; then

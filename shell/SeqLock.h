@@ -61,6 +61,25 @@ public:
         }
     }
 
+    // A reader that must not spin (an audio thread): up to maxTries
+    // attempts; false, with out untouched, when a store overlapped each one.
+    bool tryLoad(T& out, int maxTries) const noexcept
+    {
+        for (int attempt = 0; attempt < maxTries; ++attempt) {
+            uint32_t const before = sequence.load(std::memory_order_acquire);
+            if (before & 1u)
+                continue;
+            std::array<uint32_t, kWords> copy;
+            for (std::size_t i = 0; i < kWords; ++i)
+                copy[i] = words[i].load(std::memory_order_acquire);
+            if (sequence.load(std::memory_order_relaxed) == before) {
+                std::memcpy(static_cast<void*>(&out), copy.data(), sizeof out);
+                return true;
+            }
+        }
+        return false;
+    }
+
 private:
     void writeWords(T const& value, std::memory_order order) noexcept
     {

@@ -2,6 +2,8 @@
 #include "InputTypes.h"
 #include "PannerTracker.h"
 
+#include <atomic>
+
 #include "engine/core/Zv_Types.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,7 +78,8 @@ protected:
     juce::OwnedArray<PannerTracker> twinPucks;
     juce::OwnedArray<PannerArrowTracker> arrows;
     // Per source, non-zero while object tracking follows it.
-    int trackerEnabled[kNumPucks] {};
+    // Read on the render thread by the video panner.
+    std::atomic<int> trackerEnabled[kNumPucks] {};
     Audio::ZEVSpatialiser* processor;
     bool gridVisible = true;
     bool pucksWrapAround = false;

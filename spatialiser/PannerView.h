@@ -1,7 +1,7 @@
 #pragma once
 #include "Panner2d.h"
 #include "Panner3d.h"
-#include "PannerEquirectStandIn.h"
+#include "PannerEquirect.h"
 #include "SharedGlRenderer.h"
 #include "framework/Gui.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "InputCombo.h"
 #include "PannerView.h"
-#include "PannerEquirectStandIn.h"
+#include "PannerEquirect.h"
 #include "SharedGlRenderer.h"
 #include "SourceTab.h"
 #include "framework/Gui.h"

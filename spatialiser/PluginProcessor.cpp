@@ -21,7 +21,7 @@ std::atomic<int> spatIndex { 0 };
 
 namespace Audio {
 
-float ZEVSpatialiser::equirectOpacity = static_cast<float>(kEquirectOpacity.defaultValue);
+std::atomic<float> ZEVSpatialiser::equirectOpacity { static_cast<float>(kEquirectOpacity.defaultValue) };
 
 namespace {
 

@@ -108,7 +108,7 @@ public:
     std::atomic<int> panner3dRotationDeg { 0 };
     std::atomic<int> selectedSource { 0 };
     // Overlay opacity, shared by all instances of the process.
-    static float equirectOpacity;
+    static std::atomic<float> equirectOpacity;
 
 private:
     static BusesProperties getDefaultBusesProperties();

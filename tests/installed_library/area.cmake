@@ -7,4 +7,4 @@ zev_test_area(LAYER shell LINK shared)
 add_test(NAME installed_library
   COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/check_installed.sh
     ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_LIST_DIR}/consumer ${CMAKE_BINARY_DIR}/installed_library ${CMAKE_CXX_COMPILER})
-set_tests_properties(installed_library PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 600)
+set_tests_properties(installed_library PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 600 RESOURCE_LOCK cmake_install)

@@ -29,14 +29,17 @@ echo "$installed" | sed 's|^\./||' | xargs -P 4 -I{} /bin/bash -c \
      || { echo "does not compile alone: {}"; exit 255; }'
 
 echo "== find_package(Corehall)"
-cmake -S "$consumer" -B "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
-cmake --build "$work/consumer-cmake" >/dev/null
-ldd "$work/consumer-cmake/consumer" | grep -q "$prefix/lib/libCorehall.so"
+if ! { cmake -S "$consumer" -B "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+       && cmake --build "$work/consumer-cmake"; } >"$work/consumer-cmake.log" 2>&1; then
+  cat "$work/consumer-cmake.log"
+  exit 1
+fi
+ldd "$work/consumer-cmake/consumer" | grep "$prefix/lib/libCorehall.so" >/dev/null
 (cd "$work" && HOME="$work" "$work/consumer-cmake/consumer")
 
 echo "== pkg-config corehall"
 flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs corehall)
 "$cxx" -std=c++17 "$consumer/main.cpp" $flags -Wl,-rpath,"$prefix/lib" -o "$work/consumer-pc"
-ldd "$work/consumer-pc" | grep -q "$prefix/lib/libCorehall.so"
+ldd "$work/consumer-pc" | grep "$prefix/lib/libCorehall.so" >/dev/null
 (cd "$work" && HOME="$work" "$work/consumer-pc")
 echo "installed library: all checks passed"

@@ -28,9 +28,8 @@ public:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         home = pattern;
         std::filesystem::create_directory(home / ".lv2");
-        for (Plugin plugin : { Plugin::Pannora, Plugin::Formshift })
-            for (const auto& bundle :
-                 std::filesystem::directory_iterator(lv2Folder(plugin).getFullPathName().toStdString()))
+        for (const Bundle* plugin : allBundles())
+            for (const auto& bundle : std::filesystem::directory_iterator(plugin->lv2Folder))
                 std::filesystem::create_directory_symlink(bundle.path(), home / ".lv2" / bundle.path().filename());
         ASSERT_EQ(::setenv("HOME", home.c_str(), 1), 0);
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
@@ -53,19 +52,35 @@ private:
 
 const char* formatName(Format format) { return format == Format::Vst3 ? "VST3" : "LV2"; }
 
-juce::File vst3Bundle(Plugin plugin)
+const Bundle& pannora()
 {
-    return juce::File(plugin == Plugin::Pannora ? ZEV_PANNORA_VST3 : ZEV_FORMSHIFT_VST3);
+    static const Bundle bundle { "Pannora", ZEV_PANNORA_VST3, ZEV_PANNORA_LV2_FOLDER, ZEV_PANNORA_LV2_URI };
+    return bundle;
 }
 
-juce::File lv2Folder(Plugin plugin)
+const Bundle& duolume()
 {
-    return juce::File(plugin == Plugin::Pannora ? ZEV_PANNORA_LV2_FOLDER : ZEV_FORMSHIFT_LV2_FOLDER);
+    static const Bundle bundle { "Duolume", ZEV_DUOLUME_VST3, ZEV_DUOLUME_LV2_FOLDER, ZEV_DUOLUME_LV2_URI };
+    return bundle;
 }
 
-juce::String lv2Uri(Plugin plugin) { return plugin == Plugin::Pannora ? ZEV_PANNORA_LV2_URI : ZEV_FORMSHIFT_LV2_URI; }
+const Bundle& helmix()
+{
+    static const Bundle bundle { "Helmix", ZEV_HELMIX_VST3, ZEV_HELMIX_LV2_FOLDER, ZEV_HELMIX_LV2_URI };
+    return bundle;
+}
 
-static const char* productName(Plugin plugin) { return plugin == Plugin::Pannora ? "Pannora" : "Formshift"; }
+const Bundle& formshift()
+{
+    static const Bundle bundle { "Formshift", ZEV_FORMSHIFT_VST3, ZEV_FORMSHIFT_LV2_FOLDER, ZEV_FORMSHIFT_LV2_URI };
+    return bundle;
+}
+
+std::vector<const Bundle*> allBundles() { return { &pannora(), &duolume(), &helmix(), &formshift() }; }
+
+juce::File vst3Bundle() { return juce::File(pannora().vst3); }
+
+juce::File lv2Folder() { return juce::File(pannora().lv2Folder); }
 
 Host::Host()
 {
@@ -78,12 +93,10 @@ Host::Host()
 }
 
 // The format's plug-in binary mapped into this process is the build's.
-static bool loadedFromBuild(Format format, Plugin plugin)
+static bool loadedFromBuild(const Bundle& bundle, Format format)
 {
-    const auto folder = std::filesystem::canonical(
-        (format == Format::Vst3 ? vst3Bundle(plugin) : lv2Folder(plugin)).getFullPathName().toStdString());
-    const std::string product = productName(plugin);
-    const std::string binary = format == Format::Vst3 ? product + ".so" : "lib" + product + ".so";
+    const auto folder = std::filesystem::canonical(format == Format::Vst3 ? bundle.vst3 : bundle.lv2Folder);
+    const std::string binary = (format == Format::Vst3 ? "" : "lib") + std::string(bundle.name) + ".so";
     bool found = false;
     for (const auto& object : loadedObjects()) {
         const std::filesystem::path path(object);
@@ -98,34 +111,40 @@ static bool loadedFromBuild(Format format, Plugin plugin)
     return found;
 }
 
-juce::OwnedArray<juce::PluginDescription> Host::scanVst3(Plugin plugin)
+juce::OwnedArray<juce::PluginDescription> Host::scanVst3(const Bundle& bundle)
 {
     juce::OwnedArray<juce::PluginDescription> found;
-    vst3->findAllTypesForFile(found, vst3Bundle(plugin).getFullPathName());
+    vst3->findAllTypesForFile(found, juce::File(bundle.vst3).getFullPathName());
     return found;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> Host::load(Format format, double sampleRate, int blockSize, Plugin plugin)
+std::unique_ptr<juce::AudioPluginInstance> Host::load(Format format, double sampleRate, int blockSize)
+{
+    return load(pannora(), format, sampleRate, blockSize);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> Host::load(const Bundle& bundle, Format format, double sampleRate,
+                                                      int blockSize)
 {
     juce::OwnedArray<juce::PluginDescription> found;
     if (format == Format::Vst3) {
-        found = scanVst3(plugin);
+        found = scanVst3(bundle);
     } else {
         // JUCE's LV2 host ignores LV2_PATH: the build's folder is searched
         // explicitly.
-        const auto uris
-            = lv2->searchPathsForPlugins(juce::FileSearchPath(lv2Folder(plugin).getFullPathName()), true, false);
-        EXPECT_TRUE(uris.contains(lv2Uri(plugin))) << uris.joinIntoString(" ");
-        lv2->findAllTypesForFile(found, lv2Uri(plugin));
+        const auto uris = lv2->searchPathsForPlugins(juce::FileSearchPath(juce::File(bundle.lv2Folder).getFullPathName()),
+                                                     true, false);
+        EXPECT_TRUE(uris.contains(bundle.lv2Uri)) << uris.joinIntoString(" ");
+        lv2->findAllTypesForFile(found, bundle.lv2Uri);
     }
-    EXPECT_EQ(found.size(), 1) << formatName(format);
+    EXPECT_EQ(found.size(), 1) << bundle.name << " " << formatName(format);
     if (found.size() != 1)
         return nullptr;
     juce::String error;
     auto instance = formats.createPluginInstance(*found[0], sampleRate, blockSize, error);
-    EXPECT_NE(instance, nullptr) << formatName(format) << ": " << error;
+    EXPECT_NE(instance, nullptr) << bundle.name << " " << formatName(format) << ": " << error;
     if (instance != nullptr) {
-        EXPECT_TRUE(loadedFromBuild(format, plugin)) << formatName(format) << ": another copy of the bundle was loaded";
+        EXPECT_TRUE(loadedFromBuild(bundle, format)) << bundle.name << " " << formatName(format) << ": another copy of the bundle was loaded";
     }
     return instance;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Loads the built plug-in bundles the way a host does, through JUCE's VST3
-// and LV2 hosting, and drives them: blocks, parameters, message loop.
+// Loads the built bundles (Pannora's, and those of the companion plug-ins)
+// the way a host does, through JUCE's VST3 and LV2 hosting, and drives them:
+// blocks, parameters, message loop.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -11,18 +12,29 @@
 namespace HostingTest {
 
 enum class Format { Vst3, Lv2 };
-enum class Plugin { Pannora, Formshift };
 
 const char* formatName(Format format);
 
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
 
-// The built bundles: the .vst3 bundle and the folder holding the .lv2 one,
-// and the LV2 URI.
-juce::File vst3Bundle(Plugin plugin = Plugin::Pannora);
-juce::File lv2Folder(Plugin plugin = Plugin::Pannora);
-juce::String lv2Uri(Plugin plugin = Plugin::Pannora);
+// One built plug-in: its product name, its .vst3 bundle, the folder
+// holding its .lv2 bundle and its LV2 URI.
+struct Bundle {
+    const char* name;
+    const char* vst3;
+    const char* lv2Folder;
+    const char* lv2Uri;
+};
+const Bundle& pannora();
+const Bundle& duolume();
+const Bundle& helmix();
+const Bundle& formshift();
+std::vector<const Bundle*> allBundles();
+
+// Pannora's .vst3 bundle and the folder holding its .lv2 one.
+juce::File vst3Bundle();
+juce::File lv2Folder();
 
 // One host: its format manager lives as long as the instances it made.
 class Host {
@@ -31,15 +43,14 @@ public:
 
     // Lists the VST3 bundle's plug-ins as a host's scan does: each listed
     // plug-in is constructed and destroyed once.
-    juce::OwnedArray<juce::PluginDescription> scanVst3(Plugin plugin = Plugin::Pannora);
-    // Scans (VST3) or looks up the URI (LV2), then creates an instance;
-    // fails the calling test and returns null when that does not work.
+    juce::OwnedArray<juce::PluginDescription> scanVst3(const Bundle& bundle = pannora());
+    // Scans (VST3) or looks up the URI (LV2), then creates an instance of
+    // Pannora or of the given bundle; fails the calling test and returns
+    // null when that does not work.
     std::unique_ptr<juce::AudioPluginInstance> load(Format format, double sampleRate = kSampleRate,
-                                                    int blockSize = kBlockSize, Plugin plugin = Plugin::Pannora);
-    std::unique_ptr<juce::AudioPluginInstance> load(Format format, Plugin plugin)
-    {
-        return load(format, kSampleRate, kBlockSize, plugin);
-    }
+                                                    int blockSize = kBlockSize);
+    std::unique_ptr<juce::AudioPluginInstance> load(const Bundle& bundle, Format format,
+                                                    double sampleRate = kSampleRate, int blockSize = kBlockSize);
 
 private:
     juce::AudioPluginFormatManager formats;

@@ -6,12 +6,17 @@ zev_test_area(LAYER plugin LINK shared)
 if(TARGET Pannora_VST3)
   include(${CMAKE_SOURCE_DIR}/cmake/JuceHostingLibrary.cmake)
   target_link_libraries(${ZEV_TEST_TARGET} PRIVATE zev_juce_hosting ${CMAKE_DL_LIBS})
-  zev_link_plugin_bundles(${ZEV_TEST_TARGET} Pannora)
-  zev_link_plugin_bundles(${ZEV_TEST_TARGET} Formshift)
+  foreach(_plugin Pannora Duolume Helmix Formshift)
+    zev_link_plugin_bundles(${ZEV_TEST_TARGET} ${_plugin})
+    string(TOUPPER ${_plugin} _upper)
+    get_target_property(_uri ${_plugin} JUCE_LV2URI)
+    target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE ZEV_${_upper}_LV2_URI="${_uri}")
+  endforeach()
   get_target_property(_pannora_uri Pannora JUCE_LV2URI)
   get_target_property(_formshift_uri Formshift JUCE_LV2URI)
-  target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE ZEV_PANNORA_LV2_URI="${_pannora_uri}"
-    ZEV_FORMSHIFT_LV2_URI="${_formshift_uri}")
+  # Mixlume's metering (no JUCE) reads Duolume's hand-over in this process:
+  # a hosted Mixlume's readings cannot be asked from outside its bundle.
+  target_link_libraries(${ZEV_TEST_TARGET} PRIVATE mixlume_metering)
 
   add_test(NAME plugin_hosting.jalv_runs_pannora
     COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/jalv_run.sh
@@ -27,11 +32,11 @@ if(TARGET Pannora_VST3)
   add_test(NAME plugin_hosting.install_pannora
     COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/check_install.sh
       ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/installed_plugins "${_pannora_uri}" Pannora)
-  set_tests_properties(plugin_hosting.install_pannora PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300)
+  set_tests_properties(plugin_hosting.install_pannora PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300 RESOURCE_LOCK cmake_install)
   add_test(NAME plugin_hosting.install_formshift
     COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/check_install.sh
       ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/installed_formshift "${_formshift_uri}" Formshift)
-  set_tests_properties(plugin_hosting.install_formshift PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300)
+  set_tests_properties(plugin_hosting.install_formshift PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300 RESOURCE_LOCK cmake_install)
 else()
   # Without the plug-ins there is nothing to host.
   set_target_properties(${ZEV_TEST_TARGET} PROPERTIES EXCLUDE_FROM_ALL ON)

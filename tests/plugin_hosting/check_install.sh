@@ -25,14 +25,14 @@ for file in "${files[@]}"; do
 done
 for file in "${files[@]}"; do
   case "$file" in *.ttl) continue ;; esac
-  if readelf -d "$prefix/$file" | grep -E "RUNPATH|RPATH" | grep -q "$build"; then
+  if readelf -d "$prefix/$file" | grep -E "RUNPATH|RPATH" | grep "$build" >/dev/null; then
     echo "$file still looks for libraries in the build tree"
     exit 1
   fi
 done
 [ -x "$prefix/bin/$product" ] || { echo "bin/$product is not executable"; exit 1; }
 
-LV2_PATH="$prefix/lib/lv2" lv2ls | grep -qx "$uri" || { echo "lilv does not find $uri under $prefix/lib/lv2"; exit 1; }
+LV2_PATH="$prefix/lib/lv2" lv2ls | grep -x "$uri" >/dev/null || { echo "lilv does not find $uri under $prefix/lib/lv2"; exit 1; }
 
 # /usr/local/lib is on the loader's path after command (1); here the prefix is.
 LD_LIBRARY_PATH="$prefix/lib" /bin/bash "$here/jalv_run.sh" "$prefix/lib/lv2" "$uri" 16 16

@@ -4,6 +4,9 @@
 # the editor as a PNG to look at.
 zev_test_area(LAYER plugin LINK shared XVFB)
 if(ZEV_TEST_TARGET)
+  target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/gui/gui_main.cpp)
+endif()
+if(ZEV_TEST_TARGET)
   find_package(X11 REQUIRED)
   target_link_libraries(${ZEV_TEST_TARGET} PRIVATE Mixlume X11::X11)
 

@@ -1,6 +1,9 @@
 # The framework's look-and-feel and widget kit, drawn on a virtual display.
 zev_test_area(LAYER plugin LINK shared XVFB)
 if(ZEV_TEST_TARGET)
+  target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/gui/gui_main.cpp)
+endif()
+if(ZEV_TEST_TARGET)
   find_package(X11 REQUIRED)
   target_link_libraries(${ZEV_TEST_TARGET} PRIVATE zev_framework X11::X11)
 

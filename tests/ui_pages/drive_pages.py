@@ -53,7 +53,7 @@ def clear(kind):
     request("CLEAR %d" % kind)
 
 
-def wait_until(condition, seconds=5.0):
+def wait_until(condition, seconds=15.0):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         if condition():

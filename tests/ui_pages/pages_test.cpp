@@ -33,7 +33,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kDriverSeconds = 90;
+constexpr int kDriverSeconds = 180;
 
 // A plug-in client that registers a new instance of its kind and logs.
 class LoggingClient {

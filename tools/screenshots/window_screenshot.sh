@@ -10,7 +10,7 @@ trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "
 HOME="$scratch" "$program" >"$scratch/output.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 60); do
-  if xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; then
+  if xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" >/dev/null; then
     sleep "$settle"
     mkdir -p "$(dirname "$out")"
     import -window root "$out"

@@ -29,31 +29,31 @@ var ZevControls = (function () {
   Page.prototype.showValue = function (entry) {
     var shown = entry.row.querySelector("output");
     if (shown) {
-      shown.textContent = Number(entry.element.value).toFixed(entry.spec.decimals || 0) + (entry.spec.unit || "");
+      shown.textContent = Number(entry.element.value).toFixed(entry.control.decimals || 0) + (entry.control.unit || "");
     }
   };
 
-  Page.prototype.slider = function (spec) {
+  Page.prototype.slider = function (control) {
     var page = this;
     var input = document.createElement("input");
     input.type = "range";
-    input.min = spec.min;
-    input.max = spec.max;
-    input.step = spec.step;
-    input.value = spec.initial !== undefined ? spec.initial : spec.min;
-    input.dataset.key = spec.key;
-    var entry = { spec: spec, element: input, editing: false };
-    entry.row = row(spec.label, input, spec.unit || "");
+    input.min = control.min;
+    input.max = control.max;
+    input.step = control.step;
+    input.value = control.initial !== undefined ? control.initial : control.min;
+    input.dataset.key = control.key;
+    var entry = { control: control, element: input, editing: false };
+    entry.row = row(control.label, input, control.unit || "");
     function begin() {
       if (!entry.editing) {
         entry.editing = true;
-        page.link.beginGesture(spec.key);
+        page.link.beginGesture(control.key);
       }
     }
     function end() {
       if (entry.editing) {
         entry.editing = false;
-        page.link.endGesture(spec.key);
+        page.link.endGesture(control.key);
       }
     }
     input.addEventListener("pointerdown", begin);
@@ -61,7 +61,7 @@ var ZevControls = (function () {
     input.addEventListener("input", function () {
       begin();
       page.showValue(entry);
-      page.link.send(spec.key, Number(input.value));
+      page.link.send(control.key, Number(input.value));
     });
     input.addEventListener("pointerup", end);
     input.addEventListener("pointercancel", end);
@@ -79,15 +79,15 @@ var ZevControls = (function () {
     return this.add(entry);
   };
 
-  Page.prototype.toggle = function (spec) {
+  Page.prototype.toggle = function (control) {
     var page = this;
     var input = document.createElement("input");
     input.type = "checkbox";
-    input.dataset.key = spec.key;
-    var entry = { spec: spec, element: input };
-    entry.row = row(spec.label, input);
+    input.dataset.key = control.key;
+    var entry = { control: control, element: input };
+    entry.row = row(control.label, input);
     input.addEventListener("change", function () {
-      page.link.send(spec.key, input.checked ? 1 : 0);
+      page.link.send(control.key, input.checked ? 1 : 0);
     });
     entry.apply = function (value) {
       var on = value !== 0 && value !== -1;
@@ -98,40 +98,40 @@ var ZevControls = (function () {
     return this.add(entry);
   };
 
-  Page.prototype.list = function (spec) {
+  Page.prototype.list = function (control) {
     var page = this;
     var select = document.createElement("select");
-    select.dataset.key = spec.key;
-    spec.items.forEach(function (text, index) {
+    select.dataset.key = control.key;
+    control.items.forEach(function (text, index) {
       var option = document.createElement("option");
       option.value = String(index);
       option.textContent = text;
       select.appendChild(option);
     });
-    var entry = { spec: spec, element: select };
-    entry.row = row(spec.label, select);
+    var entry = { control: control, element: select };
+    entry.row = row(control.label, select);
     select.addEventListener("change", function () {
-      page.link.send(spec.key, Number(select.value));
+      page.link.send(control.key, Number(select.value));
     });
     entry.apply = function (value) {
-      if (value >= 0 && value < spec.items.length && Number(select.value) !== value) {
+      if (value >= 0 && value < control.items.length && Number(select.value) !== value) {
         select.value = String(value);
       }
     };
     return this.add(entry);
   };
 
-  Page.prototype.number = function (spec) {
+  Page.prototype.number = function (control) {
     var page = this;
     var input = document.createElement("input");
     input.type = "number";
-    input.min = spec.min;
-    input.max = spec.max;
+    input.min = control.min;
+    input.max = control.max;
     input.step = 1;
     input.value = 0;
-    input.dataset.key = spec.key;
-    var entry = { spec: spec, element: input };
-    entry.row = row(spec.label, input);
+    input.dataset.key = control.key;
+    var entry = { control: control, element: input };
+    entry.row = row(control.label, input);
     input.addEventListener("change", function () {
       if (input.value.trim() === "") {
         return; // emptied: nothing to send until a number is typed
@@ -140,9 +140,9 @@ var ZevControls = (function () {
       if (isNaN(value)) {
         return;
       }
-      value = Math.min(spec.max, Math.max(spec.min, value));
+      value = Math.min(control.max, Math.max(control.min, value));
       input.value = value;
-      page.link.send(spec.key, value);
+      page.link.send(control.key, value);
     });
     entry.apply = function (value) {
       if (document.activeElement !== input && Number(input.value) !== value) {
@@ -153,24 +153,24 @@ var ZevControls = (function () {
   };
 
   // A value the processor announces; shown, never sent. -1: never set.
-  Page.prototype.readout = function (spec) {
+  Page.prototype.readout = function (control) {
     var shown = document.createElement("output");
-    shown.dataset.key = spec.key;
+    shown.dataset.key = control.key;
     shown.textContent = "\u2013";
-    var entry = { spec: spec, element: shown, value: -1 };
-    entry.row = row(spec.label, shown);
+    var entry = { control: control, element: shown, value: -1 };
+    entry.row = row(control.label, shown);
     entry.apply = function (value) {
       entry.value = value;
-      shown.textContent = value === -1 ? "\u2013" : spec.format(value);
-      if (spec.onChange) {
-        spec.onChange(value);
+      shown.textContent = value === -1 ? "\u2013" : control.format(value);
+      if (control.onChange) {
+        control.onChange(value);
       }
     };
     return this.add(entry);
   };
 
   Page.prototype.add = function (entry) {
-    this.controls[entry.spec.key] = entry;
+    this.controls[entry.control.key] = entry;
     return entry;
   };
 

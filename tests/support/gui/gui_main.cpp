@@ -1,5 +1,6 @@
-// The panner tests run on JUCE's message thread (this one), with the
-// suite's look-and-feel installed as an editor would.
+// Main of the test programs that draw: the tests run on JUCE's message
+// thread (this one) on the virtual display, with the suite's look-and-feel
+// installed as the default, as an editor would.
 #include "plugin_widgets/gui_test_support.h"
 #include "plugin_widgets/virtual_display.h"
 

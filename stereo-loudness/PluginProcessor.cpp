@@ -1,0 +1,65 @@
+#include "PluginProcessor.h"
+
+#include "PluginEditor.h"
+#include "framework/CompanionLayouts.h"
+#include "framework/FourCharCode.h"
+#include "framework/Noop.h"
+#include "framework/PluginLogos.h"
+
+namespace ZEV {
+namespace Audio {
+namespace {
+
+CompanionProcessor::Identity stereoLoudnessIdentity()
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    return { "Duolume", "ZEV_STEREO_LOUDNESS", { { stereo, stereo, fourCharCode("jcaa"), fourCharCode("jyaa") } } };
+}
+
+} // namespace
+
+SingleInstanceSlot<StereoLoudness> StereoLoudness::instance_;
+
+juce::AudioProcessor* StereoLoudness::create()
+{
+    return createSingleInstance<juce::AudioProcessor>(
+        instance_, [] { return new StereoLoudness(); },
+        [] { return new Noop<StereoLoudnessLogo>(getMaxChannelCountBusProperties()); });
+}
+
+StereoLoudness::BusesProperties StereoLoudness::getMaxChannelCountBusProperties()
+{
+    return BusesProperties()
+        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+StereoLoudness::StereoLoudness() : CompanionProcessor(getMaxChannelCountBusProperties(), stereoLoudnessIdentity())
+{
+    connectToShell();
+}
+
+StereoLoudness::~StereoLoudness()
+{
+    instance_.release();
+    disconnectFromShell();
+}
+
+void StereoLoudness::update(PluginShellClient::Data&& data) { handOver.update(std::move(data)); }
+
+void StereoLoudness::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    handOver.process(buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples());
+}
+
+bool StereoLoudness::isBusesLayoutSupported(const BusesLayout& layout) const
+{
+    return isStereoLoudnessLayoutSupported(layout, *this);
+}
+
+juce::AudioProcessorEditor* StereoLoudness::createEditor() { return new UI::StereoLoudnessEditor(*this); }
+
+} // namespace Audio
+} // namespace ZEV
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return ZEV::Audio::StereoLoudness::create(); }

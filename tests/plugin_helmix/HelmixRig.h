@@ -1,0 +1,139 @@
+#pragma once
+// A stand-in host for Helmix's processor: a JUCE message thread for the
+// whole program (the timer ticks there), processors made by the bundle's
+// factory, and a second client of a processor's UI instance that records
+// what the server sends (as the web page would see it).
+#include "control/PluginProcessor.h"
+
+#include "shell/UIClient.h"
+#include "shell/ZEV_PluginShell.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace HelmixTest {
+
+using ZEV::Audio::ControlPlugin;
+
+// Runs the JUCE message loop on its own thread, like a host's UI thread.
+class MessageThread : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        std::promise<void> started;
+        thread = std::thread([&started] {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            started.set_value();
+            juce::MessageManager::getInstance()->runDispatchLoop();
+        });
+        started.get_future().wait();
+    }
+    void TearDown() override
+    {
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+        thread.join();
+        juce::MessageManager::deleteInstance();
+    }
+
+private:
+    std::thread thread;
+};
+
+inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 3000)
+{
+    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+// The factory's product as the real processor; fails the test when it is the placeholder.
+inline std::unique_ptr<ControlPlugin> makeHelmix()
+{
+    std::unique_ptr<juce::AudioProcessor> made(ControlPlugin::create());
+    auto* helmix = dynamic_cast<ControlPlugin*>(made.get());
+    EXPECT_NE(helmix, nullptr) << "a Helmix still lives in this process";
+    if (helmix == nullptr)
+        return nullptr;
+    made.release();
+    // The server answers the construction's request for stored values on the
+    // UI client thread a moment later; a test's first look waits for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return std::unique_ptr<ControlPlugin>(helmix);
+}
+
+inline bool setChannels(juce::AudioProcessor& processor, const juce::AudioChannelSet& in,
+                        const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(in);
+    layout.outputBuses.add(out);
+    return processor.setBusesLayout(layout);
+}
+
+// Another client of a processor's UI instance: sends, and records what arrives.
+class Peer {
+public:
+    struct Record {
+        unsigned short key;
+        double value;
+    };
+
+    explicit Peer(unsigned short instance)
+    {
+        handler.onMessage = [this](ZEV::UI::Message* message) {
+            std::lock_guard<std::mutex> guard(lock);
+            records.push_back({ message->key, message->value });
+        };
+        client = ZEV::UI::IClient::createClient("127.0.0.1", ZEV::PluginShell::get()->uiServerPort.load(), handler,
+                                                ZEV::UI::UIID::Control, instance);
+        // A joining client asks for the values the server keeps, as the page does.
+        if (isReady())
+            (void)client->getState();
+    }
+    ~Peer() { client.reset(); }
+
+    bool isReady() { return client->getStatus() == ZEV::UI::Status::Ready; }
+    ZEV::UI::Status send(unsigned short key, double value) { return client->send(key, value); }
+
+    std::vector<Record> all()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return records;
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return records.size();
+    }
+    // Waits until no message has arrived for a while.
+    void settle(int quietMilliseconds = 150)
+    {
+        size_t last = count();
+        for (int rounds = 0; rounds < 100; ++rounds) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(quietMilliseconds));
+            const size_t now = count();
+            if (now == last)
+                return;
+            last = now;
+        }
+    }
+
+private:
+    ZEV::UI::EventHandler handler;
+    std::unique_ptr<ZEV::UI::IClient> client;
+    std::mutex lock;
+    std::vector<Record> records;
+};
+
+} // namespace HelmixTest

@@ -1,0 +1,17 @@
+# The tracker's view of the video at a rendering scale of 2.5 (the read-back
+# sized when the scale is measured), following a blob through a clip played
+# by our media-server stand-in.
+zev_test_area(LAYER plugin LINK shared XVFB)
+if(ZEV_TEST_TARGET)
+  target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/gui/gui_main.cpp)
+endif()
+if(ZEV_TEST_TARGET)
+  find_package(X11 REQUIRED)
+  target_link_libraries(${ZEV_TEST_TARGET} PRIVATE Pannora X11::X11)
+  target_include_directories(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin_widgets
+    ${CMAKE_SOURCE_DIR}/tests/plugin_video)
+  target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE
+    ZEV_TEST_MEDIA_ROOT="${CMAKE_BINARY_DIR}/test-media"
+    ZEV_STANDIN_MEDIA_DIR="$<TARGET_FILE_DIR:OrvaneMediaServer>")
+  add_dependencies(${ZEV_TEST_TARGET} OrvaneMediaServer)
+endif()

@@ -1,0 +1,49 @@
+// The tracker view on a display scaled by 2.5: the scale is measured from
+// the GL viewport, the read-back holds the whole 1000 x 1000 frame, and a
+// moving blob is still followed.
+#include "blob_clip.h"
+#include "video_rig.h"
+
+#include "spatialiser/TrackerVideoPlayer.h"
+
+namespace {
+
+using namespace video_test;
+
+TEST(ScaledTrackerView, FollowsABlobAtAScaleOfTwoAndAHalf)
+{
+    juce::Desktop::getInstance().setGlobalScaleFactor(2.5f);
+    ScratchFolder folder;
+    std::string const path = folder.path + "/blob.mkv";
+    ASSERT_TRUE(makeMovingBlobClip(path, -40.0f, 15.0f, 1.0f, 12));
+    mediaFolder = ZEV_STANDIN_MEDIA_DIR;
+    setPlaybackSeconds(0.0);
+    auto renderer = ZEV::SharedGlRenderer::get();
+    {
+        ZEV::TrackerVideoPlayer player(400, 400, ZEV::TrackerVideoPlayer::kFov, ZEV::TrackerVideoPlayer::kZNear,
+                                       ZEV::TrackerVideoPlayer::kZFar);
+        juce::Component panner, puck;
+        panner.setSize(800, 400);
+        panner.addAndMakeVisible(puck);
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return player.isGlReady(); }, 10000));
+        renderer->openVideoFile(juce::File(path), ZEV::VideoFileInfo::Mono);
+        gui_test::pump(300);
+        int const size = int(48.0f / 2048.0f * 800.0f);
+        puck.setBounds(int(140.0f / 360.0f * 800.0f) - size / 2, int(75.0f / 180.0f * 400.0f) - size / 2, size, size);
+        player.initialise(&puck);
+        for (int i = 1; i < 12; ++i) {
+            setPlaybackSeconds((double(i) + 0.5) / 25.0);
+            ZEV::TrackerResultsAed r;
+            ASSERT_TRUE(gui_test::pumpUntil([&] { return (r = player.getTrackedRectangle()).status != 1; }, 10000));
+            ASSERT_EQ(r.status, 2) << "frame " << i;
+            EXPECT_NEAR((r.rectangle.topLeft.azimuth + r.rectangle.bottomRight.azimuth) / 2.0f, -40.0f + float(i), 2.0f);
+        }
+        EXPECT_FLOAT_EQ(player.getMeasuredScale(), 2.5f);
+    }
+    renderer.reset();
+    setPlaybackSeconds(0.0);
+    settle();
+    juce::Desktop::getInstance().setGlobalScaleFactor(1.0f);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// The picture to look at: Pannora's video panner with its pucks over a clip
+// played by our media-server stand-in, grabbed from the virtual display
+// (GL output is not in a component snapshot) and written to
+// build/gallery/pannora_equirect_video.png.
+#include "blob_clip.h"
+#include "video_rig.h"
+
+#include "spatialiser/PannerEquirect.h"
+#include "spatialiser/PluginProcessor.h"
+#include "spatialiser/VideoLoader.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace video_test;
+
+juce::Image grabWindow(juce::Component& window)
+{
+    juce::Image image;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || window.getPeer() == nullptr)
+        return image;
+    auto const handle = (::Window)window.getPeer()->getNativeHandle();
+    XImage* x = XGetImage(display, handle, 0, 0, (unsigned)window.getWidth(), (unsigned)window.getHeight(), AllPlanes, ZPixmap);
+    if (x != nullptr) {
+        image = juce::Image(juce::Image::RGB, window.getWidth(), window.getHeight(), true);
+        for (int y = 0; y < window.getHeight(); ++y)
+            for (int px = 0; px < window.getWidth(); ++px) {
+                auto const p = XGetPixel(x, px, y);
+                image.setPixelAt(px, y, juce::Colour(juce::uint8((p >> 16) & 255), juce::uint8((p >> 8) & 255), juce::uint8(p & 255)));
+            }
+        XDestroyImage(x);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+TEST(EquirectPicture, PucksOverTheVideo)
+{
+    ScratchFolder folder;
+    std::string const path = folder.path + "/picture.mkv";
+    ASSERT_TRUE(makeMovingBlobClip(path, 60.0f, 20.0f, 0.0f, 5));
+    mediaFolder = ZEV_STANDIN_MEDIA_DIR;
+    setPlaybackSeconds(0.0);
+    {
+        ZEV::Audio::ZEVSpatialiser processor;
+        juce::Component window;
+        window.setBounds(0, 0, 800, 400);
+        window.addToDesktop(0);
+        window.setVisible(true);
+        ZEV::PannerEquirect panner(processor);
+        window.addAndMakeVisible(panner);
+        panner.setBounds(window.getLocalBounds());
+        auto renderer = ZEV::SharedGlRenderer::get();
+        renderer->openVideoFile(juce::File(path), ZEV::VideoFileInfo::Mono);
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return panner.isVideoLoaded(); }, 8000));
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return !panner.getVideoLoader().isVisible(); }, 2000));
+        processor.setInputType(ZEV::FivePointZero);
+        processor.arrangeSourcesAsVirtualSpeakers();
+        for (int i = 0; i < 10; ++i) {
+            panner.updateUiFromProcessor();
+            gui_test::pump(50);
+        }
+        auto const image = grabWindow(window);
+        ASSERT_TRUE(image.isValid());
+        juce::File const out(juce::String(ZEV_BINARY_DIR) + "/gallery/pannora_equirect_video.png");
+        out.getParentDirectory().createDirectory();
+        out.deleteFile();
+        juce::FileOutputStream stream(out);
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
+        // The blob's border (orange) under the default veil of 0.28 at (60, 20).
+        auto const blob = image.getPixelAt(int(240.0f / 360.0f * 800.0f) - 9, int(70.0f / 180.0f * 400.0f));
+        auto const veiled = juce::Colours::orange.interpolatedWith(juce::Colours::black, 0.28f);
+        EXPECT_TRUE(gui_test::near(blob, veiled, 20)) << gui_test::describe(blob);
+        panner.setVisible(false);
+    }
+    setPlaybackSeconds(0.0);
+    settle();
+}
+
+} // namespace
