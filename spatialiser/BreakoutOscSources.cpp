@@ -1,7 +1,7 @@
 // The breakout view's head-tracker sources: browse results from the browse
 // thread become items of the head-tracking source combo and commands in a
 // ring that the message thread drains into the source list.
-#include "BreakoutStandIn.h"
+#include "BreakoutView.h"
 
 namespace ZEV {
 
@@ -9,27 +9,6 @@ namespace {
 constexpr int kMouseId = 1;
 constexpr unsigned short kNoPort = 65535;
 } // namespace
-
-BreakoutView::BreakoutView()
-{
-    controlCombo.addItem("Mouse", kMouseId);
-    controlCombo.setSelectedId(kMouseId, juce::dontSendNotification);
-    controlCombo.onChange = [this] { onComboBoxChange(&controlCombo); };
-    addAndMakeVisible(player);
-    addAndMakeVisible(controlCombo);
-    setWantsKeyboardFocus(true);
-    updateSizeForProjection();
-    browseThread = std::make_unique<OscBrowseThread>(this);
-    if (browseThread->isBrowsing())
-        browseThread->startThread();
-}
-
-BreakoutView::~BreakoutView()
-{
-    masterReference.clear();
-    // Before anything else goes: no browse reply may meet a half-destroyed view.
-    browseThread.reset();
-}
 
 void BreakoutView::browseReply(Zeroconf::BrowseRef&, DNSServiceFlags flags, uint32_t interfaceIndex,
                                DNSServiceErrorType error, const char* name, const char* regType,
@@ -90,6 +69,7 @@ void BreakoutView::browseReply(Zeroconf::BrowseRef&, DNSServiceFlags flags, uint
         juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
         if (!lock.lockWasGained())
             return;
+        auto& controlCombo = header.getControlCombo();
         int id = controlCombo.getNumItems() + 1;
         for (int index = 0; index < controlCombo.getNumItems(); ++index)
             if (controlCombo.getItemText(index) == host) {
@@ -139,18 +119,16 @@ unsigned short BreakoutView::getPortFor(juce::String const& name)
     return source != nullptr ? source->port : kNoPort;
 }
 
-void BreakoutView::onComboBoxChange(juce::ComboBox* combo)
+void BreakoutView::chooseControl(int id)
 {
-    if (combo != &controlCombo)
-        return;
-    int const id = controlCombo.getSelectedId();
     if (id == kMouseId) {
         player.setSendOrientation(true);
         return;
     }
     if (id < 2)
         return;
-    auto const name = controlCombo.getText();
+    auto& controlCombo = header.getControlCombo();
+    auto const name = controlCombo.getItemText(controlCombo.indexOfItemId(id));
     drainOscCommands();
     auto const* source = findSource(name);
     if (source == nullptr) {

@@ -1,24 +1,13 @@
 // The breakout player's camera and the listener orientation it exchanges
 // with the shell: the camera's q = (x, y, z, w) is the shell's (x, y, -z, -w)
 // in both directions.
-#include "BreakoutStandIn.h"
+#include "BreakoutPlayer.h"
 
 namespace ZEV {
 
 namespace {
-constexpr float kFieldOfView = 45.0f;
-constexpr float kNearPlane = 0.1f;
-constexpr float kFarPlane = 1.1f;
 constexpr float kDegreesPerPixel = 0.1f;
 } // namespace
-
-void BreakoutPlayer::createCamera()
-{
-    auto made = std::make_unique<Camera>(glm::vec2((float)getWidth(), (float)getHeight()), kFieldOfView,
-                                         kNearPlane, kFarPlane);
-    std::lock_guard<std::mutex> guard(cameraLock);
-    camera = std::move(made);
-}
 
 bool BreakoutPlayer::hasCamera() const
 {

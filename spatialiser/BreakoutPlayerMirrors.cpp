@@ -1,55 +1,15 @@
 // The breakout player's mirrors of the spatialiser instances: instance
 // events queued by the renderer become mirrors with their pucks and labels
 // on the player, on the message thread.
-#include "BreakoutStandIn.h"
+#include "BreakoutPlayer.h"
 
 #include <algorithm>
 
 namespace ZEV {
 
 namespace {
-constexpr int kFrameRateHz = 60;
 constexpr int kNoClient = 65535;
 } // namespace
-
-// The stand-in has no GL context: its camera is made at once.
-BreakoutPlayer::BreakoutPlayer()
-{
-    addMouseListener(this, true);
-    createCamera();
-}
-
-BreakoutPlayer::~BreakoutPlayer()
-{
-    stopTimer();
-    removeMouseListener(this);
-    for (int index = labels.size(); --index >= 0;)
-        removeChildComponent(labels[index]);
-    labels.clear(true);
-    for (auto& mirror : mirrors) {
-        removeMouseListener(mirror.get());
-        mirror->removePucksFromComponent(*this);
-    }
-    mirrors.clear();
-}
-
-void BreakoutPlayer::updateTimer()
-{
-    if (isShowing())
-        startTimerHz(kFrameRateHz);
-    else
-        stopTimer();
-}
-
-void BreakoutPlayer::timerCallback()
-{
-    if (!isShowing()) {
-        stopTimer();
-        return;
-    }
-    updateComponentForMode(updateClientConnections());
-    followShellOrientation();
-}
 
 bool BreakoutPlayer::updateClientConnections()
 {
@@ -136,12 +96,6 @@ void BreakoutPlayer::showEquirectPannerPucks(bool show)
         mirror->setVisible(show);
         mirror->showAllHandles(show);
     }
-}
-
-void BreakoutPlayer::resized()
-{
-    for (auto& mirror : mirrors)
-        mirror->setBounds(getLocalBounds());
 }
 
 } // namespace ZEV

@@ -1,6 +1,6 @@
 // The breakout view's sizes per projection, its layout, camera keys and
 // saved attributes.
-#include "BreakoutStandIn.h"
+#include "BreakoutView.h"
 
 #include "framework/LookAndFeel.h"
 
@@ -34,6 +34,9 @@ void BreakoutView::setProjection(int p)
 {
     projection = p;
     player.setMode(p);
+    opacityButton.setEnabled(p == BreakoutPlayer::Flat);
+    gridButton.setEnabled(p == BreakoutPlayer::Flat);
+    header.getProjectionCombo().setSelectedId(p, juce::sendNotificationAsync);
     updateSizeForProjection();
 }
 
@@ -55,9 +58,11 @@ void BreakoutView::resized()
         flatWidth = w;
         flatHeight = h;
     }
-    controlCombo.setBounds(155, 20, 125, 25);
-    player.setBounds(kBorder + 15, kHeaderHeight + kBorder, w - 85 - 2 * kBorder,
-                     h - kHeaderHeight - 15 - 2 * kBorder);
+    header.setBounds(0, 0, w - 70, kHeaderHeight);
+    popoutButton.setBounds(w - 55, 0, 40, kHeaderHeight);
+    int const top = header.getBottom();
+    player.setBounds(kBorder + 15, top + kBorder, w - 85 - 2 * kBorder, h - top - 15 - 2 * kBorder);
+    toolbar.setBounds(w - 55, popoutButton.getBottom(), 40, h - top - 15);
 }
 
 juce::Rectangle<int> BreakoutView::getBorderBounds() const
@@ -69,7 +74,7 @@ juce::Rectangle<int> BreakoutView::getBorderBounds() const
 
 void BreakoutView::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(26, 25, 26));
+    g.fillAll(Colours::Background);
     g.setColour(findColour(LookAndFeel::accentColourId));
     g.drawRect(getBorderBounds(), kBorder);
 }

@@ -1,6 +1,6 @@
 #include "OscBrowseThread.h"
 
-#include "BreakoutStandIn.h"
+#include "BreakoutView.h"
 #include "framework/zeroconf/OscServiceTypes.h"
 
 #include <cerrno>

@@ -75,11 +75,11 @@ int firstInt(std::string const& datagram)
     return (b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
 }
 
-int itemIdOf(juce::ComboBox& combo, juce::String const& text)
+int itemIdOf(ZEV::ComboBox& combo, juce::String const& text)
 {
-    for (int index = 0; index < combo.getNumItems(); ++index)
-        if (combo.getItemText(index) == text)
-            return combo.getItemId(index);
+    for (int id = 1; id <= combo.getNumItems(); ++id)
+        if (combo.getItemText(combo.indexOfItemId(id)) == text)
+            return id;
     return 0;
 }
 

@@ -35,7 +35,7 @@ TEST(PlayerMirrors, CreatedThenDestroyedWhileHiddenLeavesNoMirror)
     (void)player.updateClientConnections();
     EXPECT_TRUE(player.getMirrors().empty());
     EXPECT_EQ(player.getLabels().size(), 0);
-    EXPECT_EQ(player.getNumChildComponents(), 0);
+    EXPECT_EQ(player.getNumChildComponents(), 1); // the opacity popup only
 }
 
 TEST(PlayerMirrors, TwoCreatedEventsMakeOneNamedMirror)

@@ -1,7 +1,7 @@
 // The breakout player's camera as the listener orientation's source: drags
 // in the sphere view turn it by 0.1 degree per pixel and write (x, y, -z, -w)
 // to the shell; with an OSC source it follows the shell instead.
-#include "plugin_widgets/gui_test_support.h"
+#include "on_screen.h"
 #include "spatialiser/SharedGlRenderer.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -31,8 +31,9 @@ void drag(BreakoutPlayer& player, float dx)
 struct PlayerRig {
     PlayerRig()
     {
-        player.setSize(800, 400);
+        breakout_test::putOnScreen(player, 800, 400);
         player.setSendOrientation(true);
+        EXPECT_TRUE(breakout_test::waitForGl(player));
         player.resetCameraRotation();
     }
     BreakoutPlayer player;

@@ -1,6 +1,6 @@
 // The breakout view's sizes per projection, its layout, camera keys and
 // saved attributes.
-#include "plugin_widgets/gui_test_support.h"
+#include "on_screen.h"
 #include "spatialiser/SharedGlRenderer.h"
 
 #include <memory>
@@ -59,6 +59,9 @@ TEST(ViewKeys, PlainKeysTurnTheCameraShiftADoesNot)
 {
     ViewRig rig;
     auto& player = rig.view.getPlayer();
+    EXPECT_FALSE(rig.view.keyPressed(juce::KeyPress('a', {}, 'a'))); // no camera before the GL start
+    breakout_test::putOnScreen(rig.view, 1000, 700);
+    ASSERT_TRUE(breakout_test::waitForGl(player));
     player.setSendOrientation(true);
     player.resetCameraRotation();
     EXPECT_FALSE(rig.view.keyPressed(juce::KeyPress('a', juce::ModifierKeys::shiftModifier, 'A')));
