@@ -61,7 +61,7 @@ void BreakoutView::browseReply(Zeroconf::BrowseRef&, DNSServiceFlags flags, uint
         command.port = found.port;
     });
     if (pushed)
-        juce::MessageManager::callAsync([view = juce::WeakReference<BreakoutView>(this)] {
+        juce::MessageManager::callAsync([view = self] {
             if (auto* target = view.get())
                 target->drainOscCommands();
         });

@@ -164,6 +164,9 @@ private:
     juce::OwnedArray<PuckLabel> labels;
     // Set while a per-frame call waits on the message thread.
     std::atomic<bool> framePosted { false };
+    // Made on the message thread and only copied on the GL thread: a weak
+    // reference made there after the destructor cleared them would dangle.
+    juce::WeakReference<BreakoutPlayer> self;
     // The GL thread's copy of the player's size, for the 2D layer.
     std::atomic<int> drawWidth { 0 }, drawHeight { 0 };
 

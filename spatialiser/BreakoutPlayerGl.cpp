@@ -29,6 +29,7 @@ BreakoutPlayer::BreakoutPlayer() : opacity(float(kEquirectOpacity.defaultValue))
     context.setContinuousRepainting(false);
     context.attachTo(*this);
     addMouseListener(this, true);
+    self = this;
     startTimerHz(kRepaintHz);
 }
 
@@ -37,6 +38,8 @@ BreakoutPlayer::~BreakoutPlayer()
     ready = false;
     stopTimer();
     context.detach();
+    // A per-frame call still queued finds no player.
+    masterReference.clear();
     removeMouseListener(this);
     for (int index = labels.size(); --index >= 0;)
         removeChildComponent(labels[index]);
@@ -46,7 +49,6 @@ BreakoutPlayer::~BreakoutPlayer()
         mirror->removePucksFromComponent(*this);
     }
     mirrors.clear();
-    masterReference.clear();
 }
 
 void BreakoutPlayer::attachGlContextToParentComponent()
@@ -92,8 +94,6 @@ void BreakoutPlayer::newOpenGLContextCreated()
     // One render thread serves every context of the bundle: vsync on each
     // would divide the frame rate. The timer paces the frames.
     (void)context.setSwapInterval(0);
-    drawWidth = getWidth();
-    drawHeight = getHeight();
     {
         auto made = std::make_unique<Camera>(glm::vec2(float(drawWidth.load()), float(drawHeight.load())),
                                              kFieldOfView, kNearPlane, kFarPlane);
@@ -147,7 +147,7 @@ void BreakoutPlayer::postFrameUpdate()
     // One call at a time: a busy message thread gets no pile of them.
     if (framePosted.exchange(true))
         return;
-    juce::MessageManager::callAsync([player = juce::WeakReference<BreakoutPlayer>(this)] {
+    juce::MessageManager::callAsync([player = self] {
         if (auto* target = player.get()) {
             target->updateComponentForMode(target->updateClientConnections());
             target->framePosted = false;
@@ -229,6 +229,8 @@ void BreakoutPlayer::renderSphere()
     glm::mat4 projection, view;
     {
         std::lock_guard<std::mutex> guard(cameraLock);
+        // A resize racing the camera's making must not leave it at the old size.
+        camera->setScreenDimensions({ float(drawWidth.load()), float(drawHeight.load()) });
         camera->update();
         projection = camera->getProjection();
         view = camera->getView();

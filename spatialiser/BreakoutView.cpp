@@ -80,6 +80,7 @@ BreakoutView::BreakoutView()
     header.getControlCombo().setSelectedId(kMouseId, juce::sendNotificationAsync);
     setLookAndFeel(&LookAndFeel::installAsDefault());
     setWantsKeyboardFocus(true);
+    self = this;
 
     browseThread = std::make_unique<OscBrowseThread>(this);
     if (browseThread->isBrowsing())

@@ -137,6 +137,9 @@ private:
     std::map<std::string, FoundService> foundServices;
     std::set<std::string> trackerHosts; // every host ever listed
     std::atomic<int> sphereWidth { 0 }, sphereHeight { 0 }, flatWidth { 0 }, flatHeight { 0 };
+    // Made on the message thread and only copied on the browse thread: a
+    // weak reference made there after the destructor cleared them would dangle.
+    juce::WeakReference<BreakoutView> self;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(BreakoutView)
 };

@@ -90,3 +90,67 @@ TEST(PlayerSetUp, AContextStartedAfterTheLastHolderLeftMakesNoRenderer)
     letItDraw(100);
     EXPECT_EQ(SharedGlRenderer::getWithoutCreating(), nullptr);
 }
+
+namespace {
+
+// Top half red, bottom half blue, or for side-by-side: the left eye red,
+// the right eye green.
+std::unique_ptr<ZEV::VideoFrame> eyesFrame(int width, int height, bool sideBySide)
+{
+    auto frame = std::make_unique<ZEV::VideoFrame>();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto* p = frame->pixels + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            bool const first = sideBySide ? x < width / 2 : y < height / 2;
+            juce::Colour const c = first ? juce::Colours::red : sideBySide ? juce::Colours::lime : juce::Colours::blue;
+            p[0] = c.getBlue();
+            p[1] = c.getGreen();
+            p[2] = c.getRed();
+            p[3] = 255;
+        }
+    frame->width = width;
+    frame->height = height;
+    return frame;
+}
+
+int countNear(juce::Image const& image, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); y += 4)
+        for (int x = 0; x < image.getWidth(); x += 4)
+            count += gui_test::near(image.getPixelAt(x, y), colour, 40) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// The layout the renderer has when the context starts decides which part
+// of the frame the sphere samples: one eye of a stereo video.
+TEST(PlayerSetUp, TheSphereSamplesOneEyeOfAStereoVideo)
+{
+    struct Case {
+        ZEV::VideoFileInfo::Format format;
+        bool sideBySide;
+        juce::Colour secondEye;
+        bool secondEyeSeen;
+    };
+    for (auto c : { Case { ZEV::VideoFileInfo::Mono, false, juce::Colours::blue, true },
+                    Case { ZEV::VideoFileInfo::OverUnder, false, juce::Colours::blue, false },
+                    Case { ZEV::VideoFileInfo::SideBySide, true, juce::Colours::lime, false } }) {
+        auto renderer = SharedGlRenderer::get();
+        renderer->openVideoFile(juce::File("/nonexistent/clip.mp4"), c.format); // only the layout is kept
+        ASSERT_EQ(renderer->getVideoFormat(), c.format);
+        BreakoutPlayer player;
+        putOnScreen(player, 400, 400);
+        ASSERT_TRUE(waitForGl(player));
+        auto const frame = eyesFrame(256, 128, c.sideBySide);
+        player.frameStored(frame.get());
+        // Looking down a little shows both halves of a mono frame's rows.
+        player.rotateCameraY(-10.0f);
+        letItDraw();
+        auto const image = grabWindow(player);
+        ASSERT_TRUE(image.isValid());
+        EXPECT_GT(countNear(image, juce::Colours::red), 0) << c.format;
+        EXPECT_EQ(countNear(image, c.secondEye) > 0, c.secondEyeSeen) << c.format;
+    }
+}
