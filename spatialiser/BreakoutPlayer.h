@@ -132,6 +132,9 @@ private:
     void renderFlat();
     void renderSphere();
     void render2D();
+    // Message thread: the pucks, labels and popup of the flat projection,
+    // painted for the GL thread to draw.
+    void paintOverlay();
     void timerCallback() override { context.triggerRepaint(); }
     void addMirror(SpatialiserState event);
     void removeMirror(std::list<std::unique_ptr<EquirectPannerUiClient>>::iterator mirror);
@@ -167,6 +170,12 @@ private:
     // Made on the message thread and only copied on the GL thread: a weak
     // reference made there after the destructor cleared them would dangle.
     juce::WeakReference<BreakoutPlayer> self;
+    // Children painted on the message thread and handed over under the
+    // lock; the GL thread draws (and alone lets go of) the shown one.
+    juce::Image pendingOverlay, shownOverlay;
+    float pendingOverlayScale = 1.0f, shownOverlayScale = 1.0f;
+    std::mutex overlayLock;
+    std::atomic<float> renderingScale { 1.0f };
     // The GL thread's copy of the player's size, for the 2D layer.
     std::atomic<int> drawWidth { 0 }, drawHeight { 0 };
 

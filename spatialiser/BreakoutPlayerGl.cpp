@@ -27,6 +27,11 @@ BreakoutPlayer::BreakoutPlayer() : opacity(float(kEquirectOpacity.defaultValue))
     addChildComponent(getOpacitySliderPopup());
     context.setRenderer(this);
     context.setContinuousRepainting(false);
+    // JUCE's painting of components on the shared render thread crashes
+    // Mesa when the window hides while other contexts render: the pucks
+    // and labels are painted on the message thread into an overlay image
+    // that the flat projection draws.
+    context.setComponentPaintingEnabled(false);
     context.attachTo(*this);
     addMouseListener(this, true);
     self = this;
@@ -140,6 +145,7 @@ void BreakoutPlayer::openGLContextClosing()
     videoRenderer.shutDown();
     loudnessRenderer.shutDown();
     videoTexture.reset();
+    shownOverlay = {};
 }
 
 void BreakoutPlayer::postFrameUpdate()
@@ -150,6 +156,7 @@ void BreakoutPlayer::postFrameUpdate()
     juce::MessageManager::callAsync([player = self] {
         if (auto* target = player.get()) {
             target->updateComponentForMode(target->updateClientConnections());
+            target->paintOverlay();
             target->framePosted = false;
         }
     });
@@ -205,6 +212,7 @@ void BreakoutPlayer::renderFlat()
 void BreakoutPlayer::render2D()
 {
     auto const s = float(context.getRenderingScale());
+    renderingScale = s;
     int const w = drawWidth.load(), h = drawHeight.load();
     std::unique_ptr<juce::LowLevelGraphicsContext> glContext(
         createOpenGLGraphicsContext(context, juce::roundToInt(float(w) * s), juce::roundToInt(float(h) * s)));
@@ -218,6 +226,35 @@ void BreakoutPlayer::render2D()
         grid.showGrid(gridShown.load());
         grid.paint(g, *this);
     }
+    {
+        // A drawn image is let go only here, where the context is current:
+        // the GL renderer keeps a texture per image.
+        std::lock_guard<std::mutex> lock(overlayLock);
+        if (pendingOverlay.isValid()) {
+            shownOverlay = std::move(pendingOverlay);
+            shownOverlayScale = pendingOverlayScale;
+        }
+    }
+    if (shownOverlay.isValid())
+        g.drawImageTransformed(shownOverlay, juce::AffineTransform::scale(1.0f / shownOverlayScale));
+}
+
+void BreakoutPlayer::paintOverlay()
+{
+    if (mode.load() != Flat || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    float const s = juce::jmax(1.0f, renderingScale.load());
+    juce::Image painted(juce::Image::ARGB, juce::roundToInt(float(getWidth()) * s),
+                        juce::roundToInt(float(getHeight()) * s), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g(painted);
+        g.addTransform(juce::AffineTransform::scale(s));
+        paintEntireComponent(g, true);
+    }
+    // The image replaced here was never drawn.
+    std::lock_guard<std::mutex> lock(overlayLock);
+    pendingOverlay = std::move(painted);
+    pendingOverlayScale = s;
 }
 
 void BreakoutPlayer::renderSphere()

@@ -85,5 +85,15 @@ TEST(WindowPicture, FlatProjectionWithVeilAndMirroredPucks)
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
     // The header's background and the player's picture differ.
     EXPECT_TRUE(gui_test::near(image.getPixelAt(5, 5), ZEV::Colours::Background, 2));
+
+    // The pucks are painted again as they move: the voice's label leaves its place.
+    auto& voicePuck = *player.getMirrors().back()->getHandles()[0];
+    auto const labelAt = player.getBounds().getTopLeft() + voicePuck.getBounds().getCentre().translated(0, 22);
+    auto const before = image.getPixelAt(labelAt.x, labelAt.y);
+    voice.getAudioSource(0).getParameter(ZEV::Audio::Source::Azimuth)->setDenormalisedValue(100.0f, true);
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return voicePuck.getBounds().getCentreX() > player.getWidth() / 2; }, 3000));
+    breakout_test::letItDraw(500);
+    auto const after = breakout_test::grabWindow(*window).getPixelAt(labelAt.x, labelAt.y);
+    EXPECT_FALSE(gui_test::near(before, after, 10)) << gui_test::describe(before) << " " << gui_test::describe(after);
     renderer->showVideoWindow(false);
 }
