@@ -4,8 +4,8 @@
 // - PlayerGlFrame: the player's own GL drawing on its GL thread (video,
 //   loudness veil, veil and grid), argument 1 with a new 2048 x 1024 video
 //   frame uploaded every frame, 0 without;
-// - PlayerPucksPaint: painting the mirrors, pucks and labels, which JUCE
-//   draws over the GL picture.
+// - PlayerPucksPaint: painting the mirrors, pucks and labels on the message
+//   thread into the overlay image the GL thread draws.
 // Run under a display: xvfb-run -a build/bench_breakout_player
 #include <benchmark/benchmark.h>
 
