@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ControlParameters.h"
+#include "ListenerOrientation.h"
 #include "framework/CompanionLayouts.h"
 #include "framework/FourCharCode.h"
 #include "framework/Noop.h"
@@ -36,6 +37,30 @@ const char* const kSendTimecodeAttribute = "SendTimecode";
 const char* const kUseDawStartTimeAttribute = "useDawStartTime";
 
 constexpr int kTimerHz = 60;
+
+// Listener Yaw, Pitch and Roll as the orientation rules see them.
+class HostListenerParameters : public ListenerParameters {
+public:
+    HostListenerParameters(AudioParameter& yaw, AudioParameter& pitch, AudioParameter& roll)
+        : yaw(yaw), pitch(pitch), roll(roll)
+    {
+    }
+    ListenerAngles get() const override
+    {
+        return { yaw.getDenormalisedValue(), pitch.getDenormalisedValue(), roll.getDenormalisedValue() };
+    }
+    void set(ListenerAngles angles) override
+    {
+        yaw.setDenormalisedValue(static_cast<float>(angles.yaw), false);
+        pitch.setDenormalisedValue(static_cast<float>(angles.pitch), false);
+        roll.setDenormalisedValue(static_cast<float>(angles.roll), false);
+    }
+
+private:
+    AudioParameter& yaw;
+    AudioParameter& pitch;
+    AudioParameter& roll;
+};
 
 double throughFloat(double value) { return static_cast<double>(static_cast<float>(value)); }
 
@@ -87,6 +112,8 @@ ControlPlugin::ControlPlugin(HostFacts host)
     , sendTimecode(kSendTimecode.createToggleParam())
     , getFromVideo(kGetFromVideo.createToggleParam())
     , decodeBinaural(kDecodeBinaural.createToggleParam())
+    , clock(std::make_unique<TransportClock>(*PluginShell::get(),
+                                             [this](unsigned short key, double value) { send(key, value); }))
     , audio(*getShellClient())
 {
     for (int index = 0; index < kNumHostParameters; ++index) {
@@ -115,7 +142,7 @@ void ControlPlugin::bindKeys(HostFacts host)
     bridge.setParamHandler(kKeyFollowHead, focusFollowHead.get());
     bridge.setParamHandler(kKeySendTimecode, sendTimecode.get());
     bridge.setParamHandler(kKeyGetFromVideo, getFromVideo.get());
-    bridge.handlers[kKeyFrameOffset].callback = [this](double value) { frameOffset.store(value); };
+    bridge.handlers[kKeyFrameOffset].callback = [this](double value) { clock->setFrameOffset(value); };
     bridge.handlers[kKeyRendererOrder].callback = [this](double value) {
         const int order = static_cast<int>(value);
         if (order == 0)
@@ -142,9 +169,44 @@ ControlPlugin::~ControlPlugin()
 
 void ControlPlugin::timerCallback()
 {
-    // The tick of the transport clock and of the listener orientation
-    // source belongs here; until it is built a tick only counts itself.
     timerTicks.fetch_add(1);
+    if (sendTimecode->getToggleState())
+        clock->tick(playHeadSnapshot.load(), useDawStartTime.load());
+    followListener();
+}
+
+void ControlPlugin::followListener()
+{
+    auto* shell = getShellClient();
+    if (shell == nullptr)
+        return;
+    HostListenerParameters listener(*hostParameters[ListenerYaw], *hostParameters[ListenerPitch],
+                                    *hostParameters[ListenerRoll]);
+    ZvQuat orientation = audio.getListenerQuat();
+    if (followListenerOrientation(*shell, getFromVideo->getToggleState(), listener, orientation))
+        audio.setListenerQuat(orientation);
+}
+
+void ControlPlugin::publishPlayHead(int numFrames)
+{
+    // The play head may be read only here, inside the block.
+    ReportedPosition reported;
+    bool hasPosition = false;
+    if (auto* head = getPlayHead()) {
+        if (const auto position = head->getPosition()) {
+            if (const auto samples = position->getTimeInSamples()) {
+                reported.timeInSamples = *samples;
+                reported.editOriginSeconds = position->getEditOriginTime().orFallback(0.0);
+                if (const auto rate = position->getFrameRate())
+                    reported.frameRateType = static_cast<int32_t>(rate->getType());
+                reported.playing = position->getIsPlaying();
+                hasPosition = true;
+            }
+        }
+    }
+    PlayHeadSnapshot snapshot = playHeadTracker.next(hasPosition ? &reported : nullptr, numFrames);
+    snapshot.sampleRate = getSampleRate();
+    playHeadSnapshot.store(snapshot);
 }
 
 void ControlPlugin::send(unsigned short key, double value)
@@ -217,6 +279,7 @@ void ControlPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
 
 void ControlPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    publishPlayHead(buffer.getNumSamples());
     BlockSettings settings;
     settings.room = roomSettings();
     settings.focus = focusSettings();
@@ -244,7 +307,7 @@ void ControlPlugin::writeOwnState(juce::XmlElement& xml) const
     xml.setAttribute(kFocusSizeAttribute, static_cast<double>(focusSize->getValue()));
     xml.setAttribute(kFocusEnabledAttribute, focusEnabled->getToggleState() ? 1 : 0);
     xml.setAttribute(kFocusFollowAttribute, focusFollowHead->getToggleState() ? 1 : 0);
-    xml.setAttribute(kFrameOffsetAttribute, throughFloat(frameOffset.load()));
+    xml.setAttribute(kFrameOffsetAttribute, throughFloat(clock->getFrameOffset()));
     xml.setAttribute(kRpyFromVideoAttribute, getFromVideo->getToggleState() ? 1 : 0);
     xml.setAttribute(kDecodeBinauralAttribute, decodeBinaural->getToggleState() ? 1 : 0);
     xml.setAttribute(kSendTimecodeAttribute, sendTimecode->getToggleState() ? 1 : 0);
@@ -265,9 +328,9 @@ void ControlPlugin::readOwnState(const juce::XmlElement& xml)
 
     // The frame offset comes back through the UI server: it stores the key
     // and relays it to this processor's bridge, whose handler keeps it.
-    double offset = xml.getDoubleAttribute(kFrameOffsetAttribute, frameOffset.load());
+    double offset = xml.getDoubleAttribute(kFrameOffsetAttribute, clock->getFrameOffset());
     if (!std::isfinite(offset))
-        offset = frameOffset.load();
+        offset = clock->getFrameOffset();
     send(kKeyFrameOffset, throughFloat(offset));
 
     restoreToggle(xml, kRpyFromVideoAttribute, *getFromVideo);

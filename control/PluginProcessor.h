@@ -1,9 +1,13 @@
 #pragma once
 #include "ControlAudio.h"
+#include "PlayHeadSnapshot.h"
+#include "TransportClock.h"
 #include "framework/AudioParameter.h"
 #include "framework/CompanionProcessor.h"
 #include "framework/JuceReact.h"
 #include "framework/SingleInstanceSlot.h"
+
+#include "shell/SeqLock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -85,7 +89,10 @@ public:
     ToggleAudioParameter& getDecodeBinaural() { return *decodeBinaural; }
 
     int getRendererOrder() const { return rendererOrder.load(); }
-    double getFrameOffset() const { return frameOffset.load(); }
+    double getFrameOffset() const { return clock->getFrameOffset(); }
+    // The video frame offset in seconds at the clock's frame rate.
+    float getFrameOffsetSeconds() const { return clock->getFrameOffsetSeconds(); }
+    TransportClock& getClock() { return *clock; }
     bool getUseDawStartTime() const { return useDawStartTime.load(); }
     // The orientation the blocks apply (written by the timer's tick).
     void setListenerQuat(ZvQuat orientation) { audio.setListenerQuat(orientation); }
@@ -100,6 +107,8 @@ protected:
 
 private:
     void timerCallback() override;
+    void publishPlayHead(int numFrames);
+    void followListener();
     void bindKeys(HostFacts host);
     void send(unsigned short key, double value);
     RoomSettings roomSettings() const;
@@ -120,10 +129,13 @@ private:
 
     // 1 decodes second order, 2 third order; written by the page and restore.
     std::atomic<int> rendererOrder { 1 };
-    std::atomic<double> frameOffset { 0.0 }; // video frames
     std::atomic<bool> useDawStartTime { false };
     std::atomic<long> timerTicks { 0 };
 
+    // The host's transport, from the audio thread to the timer's tick.
+    PlayHeadTracker playHeadTracker;
+    SeqLocked<PlayHeadSnapshot> playHeadSnapshot;
+    std::unique_ptr<TransportClock> clock;
     ControlAudio audio;
     std::unique_ptr<UI::JuceReact<UI::UIID::Control>> uiBridge;
 

@@ -43,10 +43,14 @@ ZEVConverter::ZEVConverter() : CompanionProcessor(getDefaultBusesProperties(), c
     connectToShell();
 
     // The bridge binds the parameters to keys 5 to 8; the formats' keys are
-    // bound before it connects, so the stored values it asks for reach them.
+    // bound before it connects. The formats are this processor's own choice
+    // (preparation, restored state, editor), announced to the page: the new
+    // UI instance's stored defaults must not replace them, whenever they come.
     bridge = std::make_unique<UI::JuceReact<UI::UIID::Converter>>(this, PluginShell::get()->uiServerPort.load(), true);
     bridge->handlers[kInputKey].callback = [this](double value) { onInputChanged(value); };
     bridge->handlers[kOutputKey].callback = [this](double value) { onOutputChanged(value); };
+    bridge->handlers[kInputKey].takesReplay = false;
+    bridge->handlers[kOutputKey].takesReplay = false;
     bridge->connect();
 }
 

@@ -11,6 +11,13 @@
 // connect() opens the client, waits for it to be ready and asks for the
 // instance's stored values. The replay runs the handlers on the UI client
 // thread, so no handler is replaced once connect() has been called.
+//
+// The instance is a new one, so its stored values are the server's
+// defaults. The replay can arrive at any time, also after the owner has set
+// and announced a value of its own and before that announcement comes back.
+// A key already sent since connecting drops its replayed value, which is
+// older; keys the owner sets before announcing them (a preparation's
+// choice) decline the replay altogether.
 #include "AudioParameter.h"
 
 #include "shell/UIClient.h"
@@ -57,6 +64,8 @@ public:
     struct MessageHandler {
         std::function<void(double)> callback = [](double) {};
         AudioParameter* parameter = nullptr;
+        // Whether the replay of the instance's stored values reaches the callback.
+        bool takesReplay = true;
     };
 
     // The owner replaces callbacks of its own keys here, before connect().
@@ -128,8 +137,12 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // A client that is not ready answers NoState and sends nothing: the
         // plug-in then carries on without its page.
-        if (askForState)
-            (void)client->getState();
+        if (askForState) {
+            // The server answers with every key in order; the last one ends the replay.
+            replaying.store(true);
+            if (client->getState() != Status::Success)
+                replaying.store(false);
+        }
     }
 
     bool isClientThread() const { return pthread_equal(pthread_self(), clientThread.load()) != 0; }
@@ -141,8 +154,11 @@ public:
     {
         if (isClientThread())
             return;
-        if (IClient* target = liveClient.load())
+        if (IClient* target = liveClient.load()) {
+            if (key < kNumKeys)
+                sentSinceConnecting[key].store(true);
             (void)target->send(key, value);
+        }
     }
 
 private:
@@ -150,7 +166,14 @@ private:
 
     void onMessage(Message* message)
     {
-        if (message == nullptr || message->key >= kNumKeys || !isUsableBridgeValue(message->value))
+        if (message == nullptr || message->key >= kNumKeys)
+            return;
+        bool const fromReplay = replaying.load();
+        if (fromReplay && message->key == kNumKeys - 1)
+            replaying.store(false);
+        if (fromReplay && (!handlers[message->key].takesReplay || sentSinceConnecting[message->key].load()))
+            return;
+        if (!isUsableBridgeValue(message->value))
             return;
         handlers[message->key].callback(message->value);
     }
@@ -171,6 +194,8 @@ private:
     bool const askForState;
     bool connecting = false;
     std::atomic<IClient*> liveClient { nullptr };
+    std::atomic<bool> replaying { false };
+    std::array<std::atomic<bool>, kNumKeys> sentSinceConnecting {};
 
     JUCE_DECLARE_NON_COPYABLE(JuceReact)
 };

@@ -254,6 +254,7 @@ void SharedGlRenderer::takeBlankRequest()
         return;
     std::memset(frameStore.pixels, 0, kStoreBytes);
     frameStore.frameNumber = -1;
+    shownFrameNumber.store(-1);
     blanked = false;
 }
 
@@ -296,6 +297,7 @@ void SharedGlRenderer::frameStep()
         std::memset(frameStore.pixels, 0, kStoreBytes);
         upload(frameStore.pixels, frameStore.width, frameStore.height);
         frameStore.frameNumber = -1;
+        shownFrameNumber.store(-1);
         blanked = true;
         handStoreToPlayer();
         refreshAllClients();
@@ -318,6 +320,7 @@ void SharedGlRenderer::frameStep()
         frameStore.width = frame.width;
         frameStore.height = frame.height;
         frameStore.frameNumber = frame.frameNumber;
+        shownFrameNumber.store(frame.frameNumber);
         blanked = false;
         handStoreToPlayer();
         refreshAllClients();

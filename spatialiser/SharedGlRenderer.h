@@ -87,6 +87,8 @@ public:
     std::string getLoadedVideoPath() const;
     // Any thread: the video's VideoFileInfo::Format.
     int getVideoFormat() const { return videoFormat.load(); }
+    // Any thread: the number of the frame in the shared texture, -1 when none.
+    std::int64_t getShownFrameNumber() const { return shownFrameNumber.load(); }
 
     // Message thread.
     void showVideoWindow(bool show);
@@ -106,7 +108,7 @@ public:
     void launchVRPlayer();
     void killProcessAndCleanup();
 
-    // Called by nothing: refreshes every client.
+    // Refreshes every client (nothing in the plug-in calls it; tests do).
     void resetFrameCountAndRefresh();
     // Called by nothing: w x h pixels of 0xff00007f.
     static std::unique_ptr<std::uint8_t[]> generateTestPixels(int w, int h);
@@ -179,6 +181,7 @@ private:
     std::atomic<bool> reuploadRequested { false };
     std::atomic<bool> blankRequested { false };
     bool blanked = false; // render thread: black is up until a frame is taken or the file changes
+    std::atomic<std::int64_t> shownFrameNumber { -1 };
     juce::ChildProcess vrPlayer;
 
     PluginShell* const shell;

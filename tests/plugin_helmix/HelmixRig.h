@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <memory>
@@ -79,6 +81,20 @@ inline bool setChannels(juce::AudioProcessor& processor, const juce::AudioChanne
     layout.inputBuses.add(in);
     layout.outputBuses.add(out);
     return processor.setBusesLayout(layout);
+}
+
+// Noise from the left (azimuth 90, elevation 0) as a third-order SN3D plane
+// wave: the spherical harmonics there, in ACN order.
+inline void noiseFromTheLeft(juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    const float gains[16] = { 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, -std::sqrt(3.0f) / 2.0f,
+                              -std::sqrt(5.0f / 8.0f), 0.0f, -std::sqrt(3.0f / 8.0f), 0.0f, 0.0f, 0.0f, 0.0f };
+    buffer.clear();
+    for (int i = 0; i < buffer.getNumSamples(); ++i) {
+        const float s = 0.25f * (random.nextFloat() * 2.0f - 1.0f);
+        for (int c = 0; c < std::min(16, buffer.getNumChannels()); ++c)
+            buffer.setSample(c, i, gains[c] * s);
+    }
 }
 
 // Another client of a processor's UI instance: sends, and records what arrives.

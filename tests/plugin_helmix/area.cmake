@@ -15,3 +15,10 @@ add_test(NAME helmix_jalv
   COMMAND /bin/bash ${CMAKE_SOURCE_DIR}/tests/plugin_mixlume/check_jalv.sh
     $<TARGET_FILE_DIR:Helmix_LV2> http://www.merrowin.com/plugins/helmix)
 set_tests_properties(helmix_jalv PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120)
+# The clock in jalv, found through a private avahi-daemon.
+add_test(NAME helmix_jalv_clock
+  COMMAND /bin/bash ${CMAKE_SOURCE_DIR}/tests/support/with_private_avahi.sh
+    /bin/bash ${CMAKE_CURRENT_LIST_DIR}/jalv_clock.sh
+    $<TARGET_FILE_DIR:Helmix_LV2> http://www.merrowin.com/plugins/helmix)
+set_tests_properties(helmix_jalv_clock PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120
+  RESOURCE_LOCK private_avahi SKIP_REGULAR_EXPRESSION "DNS-SD tests are skipped")

@@ -9,20 +9,6 @@ namespace {
 
 using namespace HelmixTest;
 
-// Noise from the left (azimuth 90, elevation 0) as a third-order SN3D plane
-// wave: the spherical harmonics there, in ACN order.
-void noiseFromTheLeft(juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    const float gains[16] = { 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, -std::sqrt(3.0f) / 2.0f,
-                              -std::sqrt(5.0f / 8.0f), 0.0f, -std::sqrt(3.0f / 8.0f), 0.0f, 0.0f, 0.0f, 0.0f };
-    buffer.clear();
-    for (int i = 0; i < buffer.getNumSamples(); ++i) {
-        const float s = 0.25f * (random.nextFloat() * 2.0f - 1.0f);
-        for (int c = 0; c < std::min(16, buffer.getNumChannels()); ++c)
-            buffer.setSample(c, i, gains[c] * s);
-    }
-}
-
 TEST(HelmixProcessor, NoiseFromTheLeftIsLouderInTheLeftEar)
 {
     auto helmix = makeHelmix();

@@ -39,11 +39,8 @@ TEST_P(FormshiftHosted, OffersItsParametersInOrder)
 TEST_P(FormshiftHosted, YawTurnsAFrontSourceToTheRight)
 {
     // JUCE's LV2 host builds a second instance inside prepareToPlay and hands
-    // it the first one's state; under load that state can be taken while the
-    // server's answer to the first instance's request for stored values is
-    // still replacing the formats its preparation announced. Known and open.
-    if (GetParam() == Format::Lv2)
-        GTEST_SKIP() << "formats captured mid-replay by JUCE's LV2 re-instantiation";
+    // it the first one's state, whenever the first instance's UI link answers:
+    // the state must hold the formats its preparation chose.
     Host host;
     auto instance = host.load(formshift(), GetParam());
     ASSERT_NE(instance, nullptr);
@@ -71,8 +68,8 @@ TEST_P(FormshiftHosted, YawTurnsAFrontSourceToTheRight)
                 return false;
         return true;
     };
-    // The page link settles the formats the preparation chose; on a busy
-    // machine the server's replay of the stored formats can come late.
+    // The page link's echoes of the chosen formats can come late on a busy
+    // machine; they bring back the same formats.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
         renderFrontSource();

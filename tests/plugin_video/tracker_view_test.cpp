@@ -84,6 +84,11 @@ TEST(TrackerView, TheCameraLookingAtADirectionSeesItsTexelAtTheCentre)
     }
 }
 
+// How many passes the tracker makes over one frame depends on the render
+// thread's timing, and each pass nudges its estimate: a moving blob (12
+// degrees wide, 1 degree a frame) is followed within 3 degrees.
+constexpr float kMovingTolerance = 3.0f;
+
 struct Following : ::testing::Test {
     ScratchFolder folder;
     std::unique_ptr<ZEV::TrackerVideoPlayer> player;
@@ -116,10 +121,19 @@ struct Following : ::testing::Test {
         int const size = int(48.0f / 2048.0f * 800.0f);
         puck.setBounds(x - size / 2, y - size / 2, size, size);
     }
-    // The next result after showing frame i.
+    // The tracker's result for frame i. Once the shared texture holds the
+    // frame, results still queued from earlier passes are dropped (a loss
+    // among them is the answer) and the player makes one more pass, which
+    // sees frame i whatever the load on the machine delayed.
     ZEV::TrackerResultsAed resultOfFrame(int i)
     {
         setPlaybackSeconds((double(i) + 0.5) / 25.0);
+        if (!gui_test::pumpUntil([&] { return renderer->getShownFrameNumber() == i; }, 10000))
+            ADD_FAILURE() << "frame " << i << " never shown; the texture holds " << renderer->getShownFrameNumber();
+        for (auto queued = player->getTrackedRectangle(); queued.status != 1; queued = player->getTrackedRectangle())
+            if (queued.status == ZEV::TrackerResultsAed::kFailed)
+                return queued;
+        renderer->resetFrameCountAndRefresh();
         ZEV::TrackerResultsAed result;
         (void)gui_test::pumpUntil(
             [&] {
@@ -146,7 +160,7 @@ TEST_F(Following, ABlobMovingADegreePerFrameIsFollowed)
         ASSERT_EQ(r.status, 2) << "frame " << i;
         float const az = wrapDegrees((r.rectangle.topLeft.azimuth + r.rectangle.bottomRight.azimuth) / 2.0f);
         float const el = (r.rectangle.topLeft.elevation + r.rectangle.bottomRight.elevation) / 2.0f;
-        EXPECT_NEAR(az, az0 + float(i), 2.0f) << "frame " << i;
+        EXPECT_NEAR(az, az0 + float(i), kMovingTolerance) << "frame " << i;
         EXPECT_NEAR(el, el0, 2.0f) << "frame " << i;
     }
     EXPECT_GT(player->getMeasuredScale(), 0.0f);
@@ -170,7 +184,7 @@ TEST_F(Following, AcrossTheSeamTheBlobIsFollowedOrReportedLost)
         float const az = (r.rectangle.topLeft.azimuth + r.rectangle.bottomRight.azimuth) / 2.0f;
         float const centre = std::abs(r.rectangle.topLeft.azimuth - r.rectangle.bottomRight.azimuth) > 180.0f
             ? wrapDegrees(az + 180.0f) : az;
-        EXPECT_NEAR(wrapDegrees(centre - wrapDegrees(az0 + float(i))), 0.0f, 2.0f) << "frame " << i;
+        EXPECT_NEAR(wrapDegrees(centre - wrapDegrees(az0 + float(i))), 0.0f, kMovingTolerance) << "frame " << i;
         ++followed;
     }
     EXPECT_GE(followed, 7) << "followed up to the seam";
