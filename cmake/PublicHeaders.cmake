@@ -47,6 +47,7 @@ set(COREHALL_PUBLIC_HEADERS
   shell/OscSource.h
   shell/OscSubscriber.h
   shell/PluginShellClient.h
+  shell/SPSCQ.h
   shell/SeqLock.h
   shell/Static.h
   shell/SuiteVersion.h

@@ -243,8 +243,7 @@ void SharedGlRenderer::upload(const std::uint8_t* pixels, int width, int height)
 void SharedGlRenderer::handStoreToPlayer()
 {
     auto& player = breakoutView->getPlayer();
-    player.frame.store(&frameStore);
-    (void)player.newFrame.exchange(true);
+    player.frameStored(&frameStore);
 }
 
 // A new video empties the store; the texture is made anew by the re-attach
@@ -401,12 +400,9 @@ std::string SharedGlRenderer::getLoadedVideoPath() const
 void SharedGlRenderer::showVideoWindow(bool show)
 {
     if (breakoutWindow == nullptr) {
-        breakoutWindow = std::make_unique<BreakoutWindow>([this] {
-            breakoutWindow->setVisible(false);
-            sendChangeMessage();
-        });
+        breakoutWindow = std::make_unique<BreakoutWindow>([this](BreakoutWindow* window) { videoWindowClosed(window); });
         breakoutWindow->setContentNonOwned(breakoutView.get(), true);
-        breakoutView->setPopoutButtonCallback([this] {
+        breakoutView->setPopoutWindowButtonCallback([this] {
             if (breakoutWindow != nullptr)
                 breakoutWindow->popoutWindowButtonCallback();
         });

@@ -13,7 +13,8 @@
 // that render thread and holds the media mutex, then the client mutex for
 // each refresh: lock order media, then client. Only the render thread
 // writes the frame store.
-#include "BreakoutStandIn.h"
+#include "BreakoutView.h"
+#include "BreakoutWindow.h"
 #include "GlTexture.h"
 #include "LibMediaServer.h"
 #include "MediaServer.h"

@@ -54,15 +54,25 @@ std::unique_ptr<RegisterRef> registerService(unsigned int flags, unsigned int in
                                        txtLength, txtRecord);
 }
 
+std::unique_ptr<QueryRef> queryRecord(unsigned int flags, unsigned int interfaceIndex, const char* fullName,
+                                      uint16_t rrType, uint16_t rrClass, QueryRef::Callback callback)
+{
+    return Starter::start<QueryRef>(std::move(callback), DNSServiceQueryRecord, flags, interfaceIndex,
+                                    fullName, rrType, rrClass);
+}
+
 namespace {
 
 constexpr std::chrono::milliseconds kResolveDeadline{2000};
+// Longest wait before a stop flag is looked at again.
+constexpr int kStopSliceMs = 250;
 
 // Handles results of the operation until `answered` or the deadline. One
 // DNSServiceProcessResult handles what one round of the library's event
 // loop brought in, which need not be the reply, so this waits on the
 // handle's socket and processes again.
-void processUntil(DNSServiceRef handle, const bool& answered, std::chrono::milliseconds timeout)
+void processUntil(DNSServiceRef handle, const bool& answered, std::chrono::milliseconds timeout,
+                  const std::atomic<bool>* stop)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
@@ -70,13 +80,20 @@ void processUntil(DNSServiceRef handle, const bool& answered, std::chrono::milli
     if (fd < 0)
         return;
     while (!answered) {
+        if (stop != nullptr && stop->load())
+            return;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return;
+        int wait = static_cast<int>(left.count()) + 1;
+        if (stop != nullptr && wait > kStopSliceMs)
+            wait = kStopSliceMs;
         pollfd waitFor{fd, POLLIN, 0};
-        const int ready = poll(&waitFor, 1, static_cast<int>(left.count()) + 1);
+        const int ready = poll(&waitFor, 1, wait);
         if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0 && stop != nullptr)
             continue;
         if (ready <= 0 || (waitFor.revents & POLLIN) == 0)
             return;
@@ -87,7 +104,7 @@ void processUntil(DNSServiceRef handle, const bool& answered, std::chrono::milli
 
 } // namespace
 
-ResolvedService resolveSync(const Service& service)
+ResolvedService resolveSync(const Service& service, const std::atomic<bool>* stop)
 {
     ResolvedService result;
     bool answered = false;
@@ -104,11 +121,39 @@ ResolvedService resolveSync(const Service& service)
                            result.interfaceIndex = interfaceIndex;
                        });
     if (ref->handle() != nullptr)
-        processUntil(ref->handle(), answered, kResolveDeadline);
+        processUntil(ref->handle(), answered, kResolveDeadline, stop);
     ref.reset();
-    if (result.port == 0)
+    if (result.port == 0 || (stop != nullptr && stop->load()))
         throw std::runtime_error("service resolution failed");
     return result;
+}
+
+bool isAddressReply(DNSServiceErrorType error, uint16_t rrType, uint16_t length)
+{
+    return error == kDNSServiceErr_NoError && rrType == kDNSServiceType_A && length == 4;
+}
+
+std::string queryAddressSync(unsigned int interfaceIndex, const std::string& hostName,
+                             const std::atomic<bool>* stop)
+{
+    std::string address;
+    bool answered = false;
+    auto ref = queryRecord(0, interfaceIndex, hostName.c_str(), kDNSServiceType_A, kDNSServiceClass_IN,
+                           [&](QueryRef&, DNSServiceFlags, uint32_t, DNSServiceErrorType error, const char*,
+                               uint16_t rrType, uint16_t, uint16_t length, const void* data, uint32_t) {
+                               if (answered || !isAddressReply(error, rrType, length) || data == nullptr)
+                                   return;
+                               const auto* b = static_cast<const unsigned char*>(data);
+                               address = std::to_string(b[0]) + "." + std::to_string(b[1]) + "."
+                                   + std::to_string(b[2]) + "." + std::to_string(b[3]);
+                               answered = true;
+                           });
+    if (ref->handle() != nullptr)
+        processUntil(ref->handle(), answered, kResolveDeadline, stop);
+    ref.reset();
+    if (stop != nullptr && stop->load())
+        return {};
+    return address;
 }
 
 std::string interfaceName(unsigned int interfaceIndex)

@@ -7,6 +7,7 @@
 // calls it; nothing here starts a thread or takes a lock.
 #include <dns_sd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +78,10 @@ using BrowseRef = ServiceRef<DNSServiceFlags, uint32_t, DNSServiceErrorType,
 // byte order), TXT length, TXT record.
 using ResolveRef = ServiceRef<DNSServiceFlags, uint32_t, DNSServiceErrorType,
                               const char*, const char*, uint16_t, uint16_t, const unsigned char*>;
+// Flags, interface index, error code, full name, record type, record class,
+// data length, data, time to live.
+using QueryRef = ServiceRef<DNSServiceFlags, uint32_t, DNSServiceErrorType, const char*, uint16_t,
+                            uint16_t, uint16_t, const void*, uint32_t>;
 // Flags, error code, name, registration type, domain.
 using RegisterRef = ServiceRef<DNSServiceFlags, DNSServiceErrorType,
                                const char*, const char*, const char*>;
@@ -98,10 +103,23 @@ using RegisterRef = ServiceRef<DNSServiceFlags, DNSServiceErrorType,
     const char* domain, const char* host, unsigned short port, unsigned short txtLength,
     const void* txtRecord, RegisterRef::Callback callback);
 
+[[nodiscard]] std::unique_ptr<QueryRef> queryRecord(unsigned int flags, unsigned int interfaceIndex,
+                                                    const char* fullName, uint16_t rrType, uint16_t rrClass,
+                                                    QueryRef::Callback callback);
+
 // Resolves a browsed service, waiting at most two seconds for the answer.
 // Throws std::runtime_error "service resolution failed" when no answer came,
-// the answer carried an error or a port of 0.
-ResolvedService resolveSync(const Service& service);
+// the answer carried an error or a port of 0. With a stop flag the wait
+// also ends (and throws) soon after the flag is set.
+ResolvedService resolveSync(const Service& service, const std::atomic<bool>* stop = nullptr);
+
+// Whether a record reply carries an IPv4 address: no error, type A, 4 bytes.
+bool isAddressReply(DNSServiceErrorType error, uint16_t rrType, uint16_t length);
+
+// The dotted IPv4 address of a host name ("<name>.local.") from its A
+// record on the interface, waiting as resolveSync does; empty when none.
+std::string queryAddressSync(unsigned int interfaceIndex, const std::string& hostName,
+                             const std::atomic<bool>* stop = nullptr);
 
 // The name of a network interface; empty when no interface has that index.
 std::string interfaceName(unsigned int interfaceIndex);

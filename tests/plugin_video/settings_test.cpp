@@ -80,7 +80,8 @@ TEST_F(Settings, AWindowOffEveryDisplayIsCentredAtTheViewSize)
     renderer->loadSettings(&xml);
     auto const out = saved();
     auto const screens = juce::Desktop::getInstance().getDisplays().getRectangleList(true).getBounds();
-    juce::Rectangle<int> const placed(out.getIntAttribute("windowX"), out.getIntAttribute("windowY"), 960, 480);
+    // No view attributes saved: the view falls back to 650 x 325.
+    juce::Rectangle<int> const placed(out.getIntAttribute("windowX"), out.getIntAttribute("windowY"), 650, 325);
     EXPECT_NEAR(placed.getCentreX(), screens.getCentreX(), 2);
     EXPECT_NEAR(placed.getCentreY(), screens.getCentreY(), 2);
 }

@@ -91,11 +91,13 @@ std::optional<BrowsedService> findByName(const std::vector<BrowsedService>& serv
 }
 
 PublishedService::PublishedService(const std::string& name, const std::string& type, int port,
-                                   const std::vector<std::string>& subtypes)
+                                   const std::vector<std::string>& subtypes, const std::string& host)
 {
     std::vector<std::string> args = {"timeout", "60", "avahi-publish-service"};
     for (const auto& subtype : subtypes)
         args.push_back("--subtype=" + subtype);
+    if (!host.empty())
+        args.push_back("--host=" + host);
     args.insert(args.end(), {name, type, std::to_string(port)});
     std::vector<char*> argv;
     for (auto& arg : args)

@@ -41,11 +41,12 @@ std::optional<BrowsedService> findByName(const std::vector<BrowsedService>& serv
                                          const std::string& name);
 
 // avahi-publish-service announcing one service for as long as it lives
-// (and at most 60 s, should the test die).
+// (and at most 60 s, should the test die); a host name other than the
+// machine's own is announced without an address record.
 class PublishedService {
 public:
     PublishedService(const std::string& name, const std::string& type, int port,
-                     const std::vector<std::string>& subtypes = {});
+                     const std::vector<std::string>& subtypes = {}, const std::string& host = {});
     ~PublishedService();
     PublishedService(const PublishedService&) = delete;
     PublishedService& operator=(const PublishedService&) = delete;

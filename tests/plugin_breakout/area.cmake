@@ -1,0 +1,17 @@
+# The breakout window on a virtual display (Mesa draws the player; the
+# display is read back), with a private avahi for the head-tracker
+# browsing: the mirror of a spatialiser instance against the real UI server
+# of libCorehall.so, the player, view and window, and the trackers announced
+# by avahi-publish-service, played by a UDP socket or by head_tracker.py
+# (python3-liblo, run with /usr/bin/python3). Writes
+# build/gallery/breakout_window.png.
+zev_test_area(LAYER plugin LINK shared XVFB AVAHI)
+if(ZEV_TEST_TARGET)
+  find_package(X11 REQUIRED)
+  target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin_zeroconf/DnsSdPeers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/on_screen.cpp)
+  target_link_libraries(${ZEV_TEST_TARGET} PRIVATE Pannora X11::X11)
+  target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE ZEV_HEAD_TRACKER_PY="${CMAKE_CURRENT_LIST_DIR}/head_tracker.py")
+  target_include_directories(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin_widgets
+    ${CMAKE_SOURCE_DIR}/tests/plugin_spatialiser ${CMAKE_SOURCE_DIR}/tests/plugin_zeroconf)
+endif()
