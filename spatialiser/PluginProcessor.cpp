@@ -564,11 +564,15 @@ void ZEVSpatialiser::handleAsyncUpdate()
             continue;
         }
         // A restored state supersedes the values received before it and the
-        // server's replay of the instance's old values. Held while applying,
-        // so a restore on another thread waits for a value being applied.
+        // server's replay of the instance's old values; so does a host change
+        // of the key, which the replay (applied here, maybe much later) is
+        // older than. Held while applying, so a restore on another thread
+        // waits for a value being applied.
         std::lock_guard<std::mutex> guard(restoreLock);
         const bool receivedBeforeRestore = static_cast<std::int32_t>(change.sequence - restoreMark) < 0;
         if (stateRestored && (change.replay || receivedBeforeRestore))
+            continue;
+        if (change.replay && publisher.hasPublished(change.key))
             continue;
         applyRemoteChange(change);
     }

@@ -28,9 +28,14 @@ public:
         if (key > kMaxKey || client.load() == nullptr)
             return;
         values[key].store(value);
+        published.fetch_or(1u << key);
         dirty.fetch_or(1u << key);
         flush();
     }
+
+    // True once a value of key has been published: the server's replay of
+    // the instance's stored values is older than it.
+    bool hasPublished(unsigned short key) const { return key <= kMaxKey && (published.load() & (1u << key)) != 0; }
 
     // True (and counted off) while a value sent for key has not come back.
     bool takeOwnEcho(unsigned short key)
@@ -83,6 +88,7 @@ private:
     std::array<std::atomic<double>, kMaxKey + 1> values {};
     std::array<std::atomic<int>, kMaxKey + 1> awaitingEcho {};
     std::atomic<std::uint32_t> dirty { 0 };
+    std::atomic<std::uint32_t> published { 0 };
     std::atomic<bool> flushing { false };
 };
 

@@ -261,6 +261,33 @@ TEST(UiLink, AutomationRampLeavesParameterAndServerAtItsLastValue)
     EXPECT_NEAR(azimuth->getValue(), 0.9f, 1e-6f);
 }
 
+// The replay answering the construction's state request waits for the
+// message thread; a host that automates before that thread gets to it must
+// keep its value, which is newer.
+TEST(UiLink, HostChangeMadeWhileTheReplayWaitsSurvivesIt)
+{
+    std::unique_ptr<ZEVSpatialiser> processor;
+    MessageThreadHold hold;
+    processor = std::make_unique<ZEVSpatialiser>();
+    ASSERT_TRUE(processor->hasUiLink());
+    auto const instance = static_cast<unsigned short>(processor->getUiInstance());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the replay is queued by now
+
+    int const index = hostIndexOf(*processor, "S01: Azimuth");
+    ASSERT_GE(index, 0);
+    auto* azimuth = processor->getParameters()[index];
+    azimuth->setValue(0.75f); // 90 degrees
+    UiPeer fresh(instance);
+    ASSERT_TRUE(fresh.isReady());
+    EXPECT_TRUE(ZEVTest::waitFor([&] {
+        auto const state = fresh.askState();
+        return !state.empty() && std::abs(state.at(5) - 90.0) < 1e-3;
+    }));
+    hold.release();
+    ZEVTest::drainMessageThread();
+    EXPECT_NEAR(azimuth->getValue(), 0.75f, 1e-6f);
+}
+
 TEST(UiLink, StateRestoredRightAfterConstructionSurvivesTheServersReplay)
 {
     std::unique_ptr<ZEVSpatialiser> processor;
