@@ -1,5 +1,7 @@
 #include "ListenerOrientation.h"
 
+#include "framework/YawPitchRollQuat.h"
+
 #include <cmath>
 
 namespace ZEV {
@@ -13,18 +15,7 @@ ZvQuat listenerQuatFromAngles(ListenerAngles angles)
     const float yaw = static_cast<float>(angles.yaw * kRadiansPerDegree);
     const float pitch = static_cast<float>(angles.pitch * kRadiansPerDegree);
     const float roll = static_cast<float>(angles.roll * kRadiansPerDegree);
-    const float a = yaw / 2.0f;
-    const float b = -pitch / 2.0f;
-    const float g = -roll / 2.0f;
-    const float ca = std::cos(a), sa = std::sin(a);
-    const float cb = std::cos(b), sb = std::sin(b);
-    const float cg = std::cos(g), sg = std::sin(g);
-    ZvQuat q;
-    q.x = ca * sb * cg + sa * cb * sg;
-    q.y = sa * cb * cg - ca * sb * sg;
-    q.z = ca * cb * sg - sa * sb * cg;
-    q.w = ca * cb * cg + sa * sb * sg;
-    return q;
+    return quatFromYawPitchRoll(yaw, pitch, roll);
 }
 
 bool followListenerOrientation(PluginShellClient& shell, bool getFromVideo, ListenerParameters& parameters,

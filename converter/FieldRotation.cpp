@@ -1,6 +1,6 @@
 #include "FieldRotation.h"
 
-#include <cmath>
+#include "framework/YawPitchRollQuat.h"
 
 namespace ZEV {
 namespace Formats {
@@ -12,15 +12,7 @@ ZvQuat fieldRotation(double yawDegrees, double pitchDegrees, double rollDegrees,
     const float yaw = degreesToRadians(yawDegrees);
     const float pitch = yawOnly ? 0.0f : degreesToRadians(pitchDegrees);
     const float roll = yawOnly ? 0.0f : degreesToRadians(rollDegrees);
-    const float cy = std::cos(yaw * 0.5f), sy = std::sin(yaw * 0.5f);
-    const float cp = std::cos(pitch * 0.5f), sp = -std::sin(pitch * 0.5f);
-    const float cr = std::cos(roll * 0.5f), sr = -std::sin(roll * 0.5f);
-    ZvQuat q;
-    q.x = cy * sp * cr + sy * cp * sr;
-    q.y = sy * cp * cr - cy * sp * sr;
-    q.z = cy * cp * sr - sy * sp * cr;
-    q.w = cy * cp * cr + sy * sp * sr;
-    return q;
+    return quatFromYawPitchRoll(yaw, pitch, roll);
 }
 
 } // namespace Formats

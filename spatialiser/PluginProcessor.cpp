@@ -5,6 +5,7 @@
 
 #include "SpatialiserParameters.h"
 #include "framework/BusLayouts.h"
+#include "framework/YawPitchRollQuat.h"
 
 #include "engine/core/Zv_AmbiTransformation.h"
 #include "shell/ZEV_PluginShell.h"
@@ -362,17 +363,7 @@ void ZEVSpatialiser::updateAmbisonicsCoeffs()
     const auto yaw = static_cast<float>(ambiYaw->getDenormalisedValue() * kDegreesToRadians);
     const auto pitch = static_cast<float>(ambiPitch->getDenormalisedValue() * kDegreesToRadians);
     const auto roll = static_cast<float>(ambiRoll->getDenormalisedValue() * kDegreesToRadians);
-    const float halfP = -0.5f * pitch;
-    const float halfY = 0.5f * yaw;
-    const float halfR = -0.5f * roll;
-    const float sP = std::sin(halfP), cP = std::cos(halfP);
-    const float sY = std::sin(halfY), cY = std::cos(halfY);
-    const float sR = std::sin(halfR), cR = std::cos(halfR);
-    ZvQuat q;
-    q.x = cR * cY * sP + sR * sY * cP;
-    q.y = cR * sY * cP - sR * cY * sP;
-    q.z = sR * cY * cP - cR * sY * sP;
-    q.w = cR * cY * cP + sR * sY * sP;
+    const ZvQuat q = quatFromYawPitchRoll(yaw, pitch, roll);
 
     AmbiTransformation* target = nullptr;
     switch (inputType.load()) {

@@ -8,7 +8,8 @@
 zev_test_area(LAYER plugin LINK shared XVFB AVAHI)
 if(ZEV_TEST_TARGET)
   find_package(X11 REQUIRED)
-  target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin_zeroconf/DnsSdPeers.cpp
+  target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/gui/gui_main.cpp
+    ${CMAKE_SOURCE_DIR}/tests/plugin_zeroconf/DnsSdPeers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/on_screen.cpp)
   target_link_libraries(${ZEV_TEST_TARGET} PRIVATE Pannora X11::X11)
   target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE ZEV_HEAD_TRACKER_PY="${CMAKE_CURRENT_LIST_DIR}/head_tracker.py")
