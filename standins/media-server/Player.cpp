@@ -92,8 +92,14 @@ int Player::readFrame(const std::function<void(VideoFrame&)>& receive)
         if (slot.state == SlotState::Ready && slot.index <= target && slot.index > lastHanded
             && (best == nullptr || slot.index > best->index))
             best = &slot;
-    // An earlier frame is due only when the wanted one will not come.
-    if (best == nullptr || (best->index < target && position < target && !atEnd))
+    // An earlier frame is due only when the wanted one will not come: not
+    // while the decoder has yet to reach it, nor while it is converting a
+    // nearer one.
+    bool nearerComing = false;
+    for (auto const& slot : slots)
+        if (slot.state == SlotState::Filling && slot.index <= target && (best == nullptr || slot.index > best->index))
+            nearerComing = true;
+    if (best == nullptr || nearerComing || (best->index < target && position < target && !atEnd))
         return MediaServer::kNoFrameReady;
     // Older ready frames are passed over: the newest due frame is shown.
     for (auto& slot : slots)
@@ -182,12 +188,12 @@ void Player::decodeLoop()
         if (index <= lastHanded || index < wanted.load())
             continue; // already due and passed: never converted
         slot->state = SlotState::Filling;
+        slot->index = index;
         guard.unlock();
         if (slot->frame == nullptr)
             slot->frame.reset(new VideoFrame); // 33 MB, written before it is read
         decoder->convert(*slot->frame, index);
         guard.lock();
-        slot->index = index;
         slot->state = SlotState::Ready;
     }
 }

@@ -31,9 +31,13 @@ def check(condition, what):
         print("FAILED: " + what, file=sys.stderr, flush=True)
 
 
+request_lock = threading.Lock()
+
+
 def request(line):
-    print(line, flush=True)
-    return sys.stdin.readline().strip()
+    with request_lock:
+        print(line, flush=True)
+        return sys.stdin.readline().strip()
 
 
 def send(kind, key, value):
@@ -118,7 +122,12 @@ def converter_checks(browser, port, instance):
     browser.execute_script(
         "var s = arguments[0]; window.zevSeen = [];"
         "(function sample() { zevSeen.push(Number(s.value)); requestAnimationFrame(sample); })();", slider)
-    peer = threading.Timer(0.3, lambda: send(kind, 5, 100.0))
+    # The peer sends once the gesture has begun, however late the browser
+    # starts the drag on a loaded machine.
+    def send_mid_drag():
+        if wait_until(lambda: any(entry[0] == 1 for entry in log(kind)), 10.0):
+            send(kind, 5, 100.0)
+    peer = threading.Thread(target=send_mid_drag)
     peer.start()
     ActionChains(browser).click_and_hold(slider).move_by_offset(20, 0).pause(0.8) \
         .move_by_offset(30, 0).release().perform()
