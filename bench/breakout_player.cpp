@@ -16,31 +16,17 @@
 // Xvfb has no window manager: its atoms are made as the GUI tests make them.
 #include "plugin_widgets/virtual_display.h"
 
+#include "GlBench.h"
+
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
 
-namespace juce {
-// JUCE's Linux message loop step (no modal loops in this build).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace {
 
 using namespace juce::gl;
-
-bool pumpUntil(const std::function<bool()>& done, int milliseconds)
-{
-    auto const end = juce::Time::getMillisecondCounter() + juce::uint32(milliseconds);
-    while (!done()) {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-    }
-    return true;
-}
+using gl_bench::pumpUntil;
 
 // Four Pannora instances mirrored by a flat player on the display.
 struct Scene {

@@ -9,64 +9,24 @@
 // Xvfb has no window manager: its atoms are made as the GUI tests make them.
 #include "plugin_widgets/virtual_display.h"
 
+#include "GlBench.h"
+
 #include "BinaryData.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-namespace juce {
-// JUCE's Linux message loop step (no modal loops in this build).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace {
 
 using namespace juce::gl;
-
-// A small window whose context runs the measured work on JUCE's render thread.
-class GlHost : public juce::Component, public juce::OpenGLRenderer {
-public:
-    GlHost()
-    {
-        context.setRenderer(this);
-        context.setComponentPaintingEnabled(false);
-        setBounds(0, 0, 400, 400);
-        addToDesktop(0);
-        setVisible(true);
-        context.attachTo(*this);
-    }
-    ~GlHost() override
-    {
-        context.detach();
-        removeFromDesktop();
-    }
-    void newOpenGLContextCreated() override { (void)context.setSwapInterval(0); }
-    void renderOpenGL() override {}
-    void openGLContextClosing() override {}
-    // Runs work on the GL thread once the context is up; false when it never came.
-    bool run(const std::function<void()>& work)
-    {
-        for (int wait = 0; wait < 5000 && context.getRawContext() == nullptr; ++wait) {
-            context.triggerRepaint();
-            if (!juce::dispatchNextMessageOnSystemQueue(true))
-                juce::Thread::sleep(1);
-        }
-        if (context.getRawContext() == nullptr)
-            return false;
-        context.executeOnGLThread([&](juce::OpenGLContext&) { work(); }, true);
-        return true;
-    }
-
-private:
-    juce::OpenGLContext context;
-};
+using gl_bench::GlHost;
 
 void TrackedFrame(benchmark::State& state)
 {
     gui_test::VirtualDisplayAtoms atoms;
     juce::ScopedJuceInitialiser_GUI gui;
-    GlHost host;
+    GlHost host(400);
     bool const ran = host.run([&] {
         juce::MemoryInputStream stream(BinaryData::ProjectionSphereBlend_obj,
                                        size_t(BinaryData::ProjectionSphereBlend_objSize), false);

@@ -13,56 +13,16 @@
 // Xvfb has no window manager: its atoms are made as the GUI tests make them.
 #include "plugin_widgets/virtual_display.h"
 
+#include "GlBench.h"
+
 #include <cstring>
 #include <functional>
 #include <memory>
 
-namespace juce {
-// JUCE's Linux message loop step (no modal loops in this build).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace {
 
 using namespace juce::gl;
-
-// A small window whose context runs the measured work on JUCE's render thread.
-class GlHost : public juce::Component, public juce::OpenGLRenderer {
-public:
-    GlHost()
-    {
-        context.setRenderer(this);
-        context.setComponentPaintingEnabled(false);
-        setBounds(0, 0, 64, 64);
-        addToDesktop(0);
-        setVisible(true);
-        context.attachTo(*this);
-    }
-    ~GlHost() override
-    {
-        context.detach();
-        removeFromDesktop();
-    }
-    void newOpenGLContextCreated() override { (void)context.setSwapInterval(0); }
-    void renderOpenGL() override {}
-    void openGLContextClosing() override {}
-    // Runs work on the GL thread once the context is up; false when it never came.
-    bool run(const std::function<void()>& work)
-    {
-        for (int wait = 0; wait < 5000 && context.getRawContext() == nullptr; ++wait) {
-            context.triggerRepaint();
-            if (!juce::dispatchNextMessageOnSystemQueue(true))
-                juce::Thread::sleep(1);
-        }
-        if (context.getRawContext() == nullptr)
-            return false;
-        context.executeOnGLThread([&](juce::OpenGLContext&) { work(); }, true);
-        return true;
-    }
-
-private:
-    juce::OpenGLContext context;
-};
+using gl_bench::GlHost;
 
 void NewFrameUploadAndStoreCopy(benchmark::State& state)
 {
@@ -71,7 +31,7 @@ void NewFrameUploadAndStoreCopy(benchmark::State& state)
     auto frame = std::make_unique<ZEV::VideoFrame>();
     auto store = std::make_unique<ZEV::VideoFrame>();
     std::memset(frame->pixels, 0x5a, sizeof frame->pixels);
-    GlHost host;
+    GlHost host(64);
     bool const ran = host.run([&] {
         ZEV::GlTexture texture;
         for (auto _ : state) {
@@ -100,7 +60,7 @@ void PausedRepaint(benchmark::State& state)
     }
     std::unique_ptr<ZEV::IServer> server(library->createServer());
     std::unique_ptr<ZEV::IClient> client(library->createClient());
-    GlHost host;
+    GlHost host(64);
     int format = 0;
     std::int64_t shown = 0;
     bool const ran = host.run([&] {
