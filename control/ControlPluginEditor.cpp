@@ -233,11 +233,7 @@ void ControlPluginEditor::resized()
 
 int ControlPluginEditor::getControlParameterIndex(juce::Component& component)
 {
-    if (auto* parent = dynamic_cast<UiObject*>(component.getParentComponent()))
-        return parent->getBoundParameterIndex();
-    if (auto* object = dynamic_cast<UiObject*>(&component))
-        return object->getBoundParameterIndex();
-    return -1;
+    return boundParameterIndexOf(component);
 }
 
 void ControlPluginEditor::timerCallback() { view.updateUiFromParams(); }

@@ -98,11 +98,9 @@ FormatConversion::Preparation FormatConversion::prepare(Layout const& layout, Co
     const ProcessUpdateLock::ReconfigurationHold hold(processUpdateLock);
     Preparation result;
 
-    if (layout.totalInputs == lastInputs && layout.totalOutputs == lastOutputs) {
-        // Formats stay; what the shell's rate and size are bound to follows
-        // them. A preparation that stopped is not retried.
-        if (!complete)
-            return result;
+    const bool sameCounts = layout.totalInputs == lastInputs && layout.totalOutputs == lastOutputs;
+    if (sameCounts && complete) {
+        // Formats stay; what the shell's rate and size are bound to follows them.
         if (blockSize != builtFrames.load())
             result.error = rebuildSizeBound();
         else if (sampleRate != rendererRate.load())
@@ -114,9 +112,11 @@ FormatConversion::Preparation FormatConversion::prepare(Layout const& layout, Co
         return result;
     }
 
+    // New channel counts, or a preparation that stopped at a factory error
+    // (tried again in full: the shell's rate or size may have changed since).
     lastInputs = layout.totalInputs;
     lastOutputs = layout.totalOutputs;
-    if (layout.aax) {
+    if (layout.aax && !sameCounts) {
         if (aaxFormatsTaken)
             return result;
         aaxFormatsTaken = true;

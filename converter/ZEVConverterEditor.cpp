@@ -79,11 +79,7 @@ void ZEVConverterEditor::resized()
 
 int ZEVConverterEditor::getControlParameterIndex(juce::Component& component)
 {
-    if (auto* parent = dynamic_cast<UiObject*>(component.getParentComponent()))
-        return parent->getBoundParameterIndex();
-    if (auto* object = dynamic_cast<UiObject*>(&component))
-        return object->getBoundParameterIndex();
-    return -1;
+    return boundParameterIndexOf(component);
 }
 
 void ZEVConverterEditor::onComboBoxChange(ComboBox& combo, int, juce::String)

@@ -45,11 +45,7 @@ void MixLoudnessEditor::resized()
 
 int MixLoudnessEditor::getControlParameterIndex(juce::Component& component)
 {
-    if (auto* parent = dynamic_cast<UiObject*>(component.getParentComponent()))
-        return parent->getBoundParameterIndex();
-    if (auto* object = dynamic_cast<UiObject*>(&component))
-        return object->getBoundParameterIndex();
-    return -1;
+    return boundParameterIndexOf(component);
 }
 
 } // namespace UI

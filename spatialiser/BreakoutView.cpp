@@ -91,10 +91,12 @@ BreakoutView::BreakoutView()
 
 BreakoutView::~BreakoutView()
 {
+    // Before anything else goes: no browse reply may meet a half-destroyed
+    // view. The weak reference is cleared after the thread that reads it has
+    // stopped; posted calls run on this thread, later, and find it cleared.
+    browseThread.reset();
     masterReference.clear();
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
-    // Before anything else goes: no browse reply may meet a half-destroyed view.
-    browseThread.reset();
     player.getOpacitySliderPopup().getSlider().removeListener(this);
     header.getProjectionCombo().removeListener(this);
     header.getControlCombo().removeListener(this);

@@ -232,11 +232,7 @@ void ZEVSpatialiserEditor::resized()
 
 int ZEVSpatialiserEditor::getControlParameterIndex(juce::Component& component)
 {
-    if (auto* parent = dynamic_cast<UiObject*>(component.getParentComponent()))
-        return parent->getBoundParameterIndex();
-    if (auto* widget = dynamic_cast<UiObject*>(&component))
-        return widget->getBoundParameterIndex();
-    return -1;
+    return boundParameterIndexOf(component);
 }
 
 void ZEVSpatialiserEditor::timerCallback()

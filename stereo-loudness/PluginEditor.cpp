@@ -56,11 +56,7 @@ void StereoLoudnessEditor::resized()
 
 int StereoLoudnessEditor::getControlParameterIndex(juce::Component& component)
 {
-    if (auto* parent = dynamic_cast<UiObject*>(component.getParentComponent()))
-        return parent->getBoundParameterIndex();
-    if (auto* object = dynamic_cast<UiObject*>(&component))
-        return object->getBoundParameterIndex();
-    return -1;
+    return boundParameterIndexOf(component);
 }
 
 } // namespace UI

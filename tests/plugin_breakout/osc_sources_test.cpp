@@ -125,7 +125,7 @@ TEST_F(TrackerSources, HostItemsAreSharedDisabledAndEnabledAgain)
     int const id = itemIdOf(combo, host);
     ASSERT_EQ(id, 2);
 
-    // Both are known; let the second go so that the item can be disabled.
+    // Both are known; withdrawing either disables the host's item.
     combo.setSelectedId(id, juce::sendNotificationSync);
     first.reset();
     EXPECT_TRUE(gui_test::pumpUntil([&] { return !combo.isItemEnabled(id); }, 10000));

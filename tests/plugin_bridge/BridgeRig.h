@@ -7,6 +7,8 @@
 
 #include "shell/UIClient.h"
 #include "shell/ZEV_PluginShell.h"
+#include "support/InertProcessor.h"
+#include "support/WaitFor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,16 +24,7 @@ namespace BridgeTest {
 
 using ConverterBridge = ZEV::UI::JuceReact<ZEV::UI::UIID::Converter>;
 
-inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 3000)
-{
-    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-}
+using ZEVTest::waitFor;
 
 // The port of the process's UI server, once it runs.
 inline unsigned short serverPort()
@@ -42,7 +35,7 @@ inline unsigned short serverPort()
 }
 
 // Yaw, pitch and roll (-180..180 degrees) and the cross-order gain (0..4 dB).
-class ConverterLikeProcessor : public juce::AudioProcessor {
+class ConverterLikeProcessor : public InertProcessor {
 public:
     ConverterLikeProcessor()
     {
@@ -55,21 +48,6 @@ public:
     ZEV::AudioParameter& parameter(int index) { return *parameters[size_t(index)]; }
 
     const juce::String getName() const override { return "BridgeTest"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
 private:
     void add(const ZEV::ParamSettings& settings)

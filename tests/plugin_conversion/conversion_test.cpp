@@ -227,6 +227,35 @@ TEST(Conversion, LargerShellBlockPassesThroughUntilTheNextPreparation)
                         float(gains[size_t(ch)]) * noise(8192, 9)[size_t(i)], 2e-5);
 }
 
+TEST(Conversion, PreparationThatStoppedIsTriedAgainWithTheSameLayout)
+{
+    ConversionRig rig;
+    rig.conversion.update(ZEV::PluginShellClient::Data {}); // no rate, no size: the factories refuse
+    FormatConversion::Layout layout;
+    layout.totalInputs = 9;
+    layout.totalOutputs = 9;
+    ASSERT_NE(rig.conversion.prepare(layout, rig.controls).error, ZEV::CoreError::Success);
+    Block block(9, 9, kFrames);
+    block.fillNoise(3);
+    const auto before = block.samples;
+    block.process(rig);
+    EXPECT_EQ(block.samples, before) << "nothing built: left as it came";
+
+    ZEV::PluginShellClient::Data shellNow; // the shell's rate and size have come meanwhile
+    shellNow.sampleRate = 48000.0f;
+    shellNow.bufferSize = 4096;
+    rig.conversion.update(std::move(shellNow));
+    rig.controls.yawDegrees = 90.0;
+    ASSERT_EQ(rig.conversion.prepare(layout, rig.controls).error, ZEV::CoreError::Success);
+    const auto gains = encodeAmbiX(fromAzimuthElevation(0, 0), 2);
+    (void)run(rig, block, gains, 11);
+    const auto turned = run(rig, block, gains, 12);
+    const auto expected = encodeAmbiX(fromAzimuthElevation(-90, 0), 2);
+    for (int ch = 0; ch < 9; ++ch)
+        EXPECT_NEAR(turned[size_t(ch)][100], float(expected[size_t(ch)]) * noise(kFrames, 12)[100], 1e-4)
+            << "channel " << ch;
+}
+
 TEST(Conversion, TypesWithoutARenderingPassThrough)
 {
     for (int type : { 3, 4, 8, 0, 42 }) {

@@ -37,11 +37,12 @@ std::vector<double> eightChannelForm(std::vector<double> const& ambiX, Ambisonic
 
 struct Case {
     const char* name;
-    int channels; // in and out
+    int channels; // inputs, and outputs unless given
     int input; // page-chosen input format
     int output; // page-chosen output type
     double yaw, pitch, roll;
     double azimuth, elevation; // of the source, ambiX degrees
+    int outputs = 0; // an asymmetric layout's outputs
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -52,7 +53,8 @@ TEST_P(PlaneWave, OutputIsTheEncodingOfTheTurnedDirection)
 {
     const Case c = GetParam();
     ConversionRig rig;
-    ASSERT_EQ(rig.prepare(c.channels, c.channels).error, ZEV::CoreError::Success);
+    const int outputs = c.outputs != 0 ? c.outputs : c.channels;
+    ASSERT_EQ(rig.prepare(c.channels, outputs).error, ZEV::CoreError::Success);
     rig.conversion.setInputFormat(c.input);
     rig.conversion.setOutputType(c.output);
     rig.controls.yawDegrees = c.yaw;
@@ -82,7 +84,7 @@ TEST_P(PlaneWave, OutputIsTheEncodingOfTheTurnedDirection)
         std::fill(expected.begin() + 9, expected.end(), 0.0);
 
     const std::vector<float> signal = noise(kFrames, 11);
-    Block block(c.channels, c.channels, kFrames);
+    Block block(c.channels, outputs, kFrames);
     for (int k = 0; k < 3; ++k) {
         block.fill(inputGains, signal);
         block.process(rig);
@@ -108,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case { "third_to_second", 16, 3, 6, 0, 0, 90, 90, 10 },
         Case { "second_to_eight_channel", 9, 2, 5, 135, 0, 0, 20, 30 },
         Case { "third_to_eight_channel", 16, 3, 5, -90, 30, 0, 0, -35 },
-        Case { "unturned_second", 9, 2, 6, 0, 0, 0, 50, 60 }),
+        Case { "unturned_second", 9, 2, 6, 0, 0, 0, 50, 60 },
+        // Each side judged by its own count: second order in, third order out.
+        Case { "nine_in_sixteen_out_third", 9, 2, 7, 90, 0, 0, 0, 0, 16 },
+        Case { "sixteen_in_nine_out_second", 16, 3, 6, 30, -20, 10, -45, 15, 9 }),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The eight-channel input converts to ambiX; its first order is exact.
@@ -144,20 +149,23 @@ TEST(PlaneWaveBinaural, LouderEarFollowsTheTurn)
         int channels, input;
         double azimuth, yaw;
         bool leftLouder;
+        int outputs = 0; // a headphone bus's two, or as many as the inputs
     };
     const Case cases[] = {
         { 9, 2, 90, 0, true }, { 9, 2, 90, 180, false }, { 16, 3, 90, 0, true },
         { 16, 3, 90, 180, false }, { 16, 3, -90, 0, false }, { 16, 2, -80, 180, true },
         { 9, 2, 0, -90, true }, // a front source turned a quarter to the left
+        { 16, 3, 90, 180, false, 2 }, { 9, 2, 90, 0, true, 2 },
     };
     for (const auto& c : cases) {
         ConversionRig rig;
-        ASSERT_EQ(rig.prepare(c.channels, c.channels).error, ZEV::CoreError::Success);
+        const int outputs = c.outputs != 0 ? c.outputs : c.channels;
+        ASSERT_EQ(rig.prepare(c.channels, outputs).error, ZEV::CoreError::Success);
         rig.conversion.setInputFormat(c.input);
         rig.conversion.setOutputType(1);
         rig.controls.yawDegrees = c.yaw;
         const auto gains = encodeAmbiX(fromAzimuthElevation(c.azimuth, 0), c.input == 3 ? 3 : 2);
-        Block block(c.channels, c.channels, kFrames);
+        Block block(c.channels, outputs, kFrames);
         double left = 0.0, right = 0.0;
         for (int k = 0; k < 6; ++k) {
             block.fill(gains, noise(kFrames, 20 + unsigned(k)));

@@ -86,9 +86,9 @@ TEST(FormshiftProcessor, AaxIdsOfTheMainBusPairs)
               processor->juce::AudioProcessor::getAAXPluginIDForMainBusConfig(third, third, false));
 }
 
-// Under AAX the formats come from the bus sets, once per instance. The
-// server's replay of the new instance's defaults may arrive after the
-// preparation; the relay of its announcements then settles the formats.
+// Under AAX the formats come from the bus sets, once per instance; the
+// server's replay of stored values, which the format keys decline, cannot
+// change them afterwards.
 TEST(FormshiftProcessor, AaxPreparationTakesTheFormatsFromTheBusSetsOnce)
 {
     const auto sevenOne = juce::AudioChannelSet::create7point1();

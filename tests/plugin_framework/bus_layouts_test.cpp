@@ -2,6 +2,7 @@
 // table of proposed layouts, under AAX and under another wrapper.
 #include "framework/BusLayouts.h"
 #include "framework/CompanionLayouts.h"
+#include "support/InertProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -22,28 +23,13 @@ constexpr Wrapper kAax = juce::AudioProcessor::wrapperType_AAX;
 constexpr Wrapper kVst3 = juce::AudioProcessor::wrapperType_VST3;
 
 // A processor that only carries buses and the wrapper type it was made under.
-class BusOnlyProcessor : public juce::AudioProcessor {
+class BusOnlyProcessor : public InertProcessor {
 public:
     BusOnlyProcessor(const Set& in, const Set& out)
-        : juce::AudioProcessor(BusesProperties().withInput("Input", in, true).withOutput("Output", out, true))
+        : InertProcessor(BusesProperties().withInput("Input", in, true).withOutput("Output", out, true))
     {
     }
     const juce::String getName() const override { return "bus only"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 // Makes the processor as the given wrapper would; resets the wrapper type

@@ -7,6 +7,8 @@
 
 #include "shell/UIClient.h"
 #include "shell/ZEV_PluginShell.h"
+#include "support/MessageThread.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,40 +26,8 @@ namespace HelmixTest {
 
 using ZEV::Audio::ControlPlugin;
 
-// Runs the JUCE message loop on its own thread, like a host's UI thread.
-class MessageThread : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::promise<void> started;
-        thread = std::thread([&started] {
-            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-            started.set_value();
-            juce::MessageManager::getInstance()->runDispatchLoop();
-        });
-        started.get_future().wait();
-    }
-    void TearDown() override
-    {
-        juce::MessageManager::getInstance()->stopDispatchLoop();
-        thread.join();
-        juce::MessageManager::deleteInstance();
-    }
-
-private:
-    std::thread thread;
-};
-
-inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 3000)
-{
-    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-}
+using ZEVTest::MessageThread;
+using ZEVTest::waitFor;
 
 // The factory's product as the real processor; fails the test when it is the placeholder.
 inline std::unique_ptr<ControlPlugin> makeHelmix()

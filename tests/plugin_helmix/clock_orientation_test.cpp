@@ -122,10 +122,13 @@ TEST_F(HelmixTick, BetweenHostReportsAPlayingTransportMovesOnByTheBlocks)
 
 TEST_F(HelmixTick, ClockRunsBeforePreparationAndWithoutDecoding)
 {
+    // A host tells the rate before it prepares; the audio side is not ready yet.
+    helmix->setRateAndBufferSizeDetails(48000.0, 512);
     helmix->getSendTimecode().setToggleState(true);
     head.position = positionAt(96000, false);
     block();
     ASSERT_TRUE(playbackReaches(96000)) << "before any preparation";
+    EXPECT_EQ(shell.getPlaybackTime().sampleRate, 48000);
 
     prepare();
     helmix->getDecodeBinaural().setToggleState(false);

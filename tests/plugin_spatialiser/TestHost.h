@@ -3,6 +3,8 @@
 // for the whole program, and a processor set up with a bus layout and a
 // prepare call, as a host does.
 #include "spatialiser/PluginProcessor.h"
+#include "support/MessageThread.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +16,6 @@
 
 namespace ZEVTest {
 
-// Runs the JUCE message loop on its own thread, like a host's UI thread.
-class MessageThread : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::promise<void> started;
-        thread = std::thread([&started] {
-            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-            started.set_value();
-            juce::MessageManager::getInstance()->runDispatchLoop();
-        });
-        started.get_future().wait();
-    }
-    void TearDown() override
-    {
-        juce::MessageManager::getInstance()->stopDispatchLoop();
-        thread.join();
-        juce::MessageManager::deleteInstance();
-    }
-
-private:
-    std::thread thread;
-};
-
 // Returns once everything posted to the message thread so far has run.
 inline void drainMessageThread()
 {
@@ -45,18 +23,6 @@ inline void drainMessageThread()
     auto future = done->get_future();
     juce::MessageManager::callAsync([done] { done->set_value(); });
     future.wait_for(std::chrono::seconds(5));
-}
-
-// Polls until the condition holds (pumping nothing itself); false on timeout.
-inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 3000)
-{
-    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
 }
 
 inline std::unique_ptr<ZEV::Audio::ZEVSpatialiser> makeSpatialiser(int ins, int outs, double rate = 48000.0,

@@ -3,7 +3,9 @@
 # by our media-server stand-in.
 zev_test_area(LAYER plugin LINK shared XVFB)
 if(ZEV_TEST_TARGET)
-  target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/gui/gui_main.cpp)
+  # The video tests' folders of the outside programs, pointed into the build tree.
+  target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/gui/gui_main.cpp
+    ${CMAKE_SOURCE_DIR}/tests/plugin_video/media_locations_for_tests.cpp)
 endif()
 if(ZEV_TEST_TARGET)
   find_package(X11 REQUIRED)

@@ -7,7 +7,7 @@
 #include "converter/PluginProcessor.h"
 #include "plugin_widgets/gui_test_support.h"
 
-#include "shell/UserFolders.h"
+#include "support/PagesHome.h"
 #include "shell/ZEV_PluginShell.h"
 
 #include <gtest/gtest.h>
@@ -21,29 +21,19 @@ namespace WebEditorTest {
 using ZEV::Audio::ControlPlugin;
 using ZEV::Audio::ZEVConverter;
 
-// The pages installed in a temporary HOME before the shell starts its
-// server. WebKit's accelerated compositing is off: the virtual display
-// has no GPU.
-class PagesHome : public ::testing::Environment {
+// The pages in a temporary HOME (tests/support/PagesHome.h). WebKit's
+// accelerated compositing is off: the virtual display has no GPU.
+class WebPagesHome : public PagesHome {
 public:
+    WebPagesHome()
+        : PagesHome("zev_web_editors")
+    {
+    }
     void SetUp() override
     {
-        char pattern[] = "/tmp/zev_web_editors_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        ASSERT_EQ(setenv("HOME", home.c_str(), 1), 0);
         ASSERT_EQ(setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1), 0);
-        std::string const ui = ZEV::applicationSupportFolder() + "/UI";
-        std::string const copy = "mkdir -p '" + ui + "' && cp -R '" ZEV_SOURCE_DIR "/ui/.' '" + ui + "/'";
-        ASSERT_EQ(std::system(copy.c_str()), 0);
+        PagesHome::SetUp();
     }
-    void TearDown() override
-    {
-        if (!home.empty())
-            (void)std::system(("rm -rf '" + home + "'").c_str());
-    }
-
-    std::string home;
 };
 
 inline unsigned short serverPort()

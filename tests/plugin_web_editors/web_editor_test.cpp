@@ -14,7 +14,7 @@ using namespace WebEditorTest;
 using ZEV::UI::ControlReactUI;
 using ZEV::UI::ReactUIConverter;
 
-auto* const pagesHome = static_cast<PagesHome*>(::testing::AddGlobalTestEnvironment(new PagesHome));
+auto* const pagesHome = static_cast<WebPagesHome*>(::testing::AddGlobalTestEnvironment(new WebPagesHome));
 
 constexpr int kPageMilliseconds = 30000;
 

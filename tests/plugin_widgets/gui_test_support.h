@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/Gui.h"
+#include "support/InertProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ inline juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> p, juce::
 
 // A processor that only holds parameters and records what the host would
 // hear from them, in order.
-class RecordingProcessor : public juce::AudioProcessor, private juce::AudioProcessorListener {
+class RecordingProcessor : public InertProcessor, private juce::AudioProcessorListener {
 public:
     RecordingProcessor() { addListener(this); }
     ~RecordingProcessor() override { removeListener(this); }
@@ -93,21 +94,6 @@ public:
     std::vector<std::string> events;
 
     const juce::String getName() const override { return "recorder"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
 private:
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override

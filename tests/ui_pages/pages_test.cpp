@@ -7,7 +7,7 @@
 // The driver writes a screenshot of each page into build/pages/. Its
 // first line from us is "HELLO <port> <converter> <controller>".
 #include "shell/UIClient.h"
-#include "shell/UserFolders.h"
+#include "support/PagesHome.h"
 #include "shell/ZEV_PluginShell.h"
 
 #include <gtest/gtest.h>
@@ -71,31 +71,7 @@ private:
     std::string log;
 };
 
-// HOME for this program: a temporary folder whose UI folder is a copy of
-// the repository's ui/. Set before the shell starts its server.
-class PagesHome : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zev_pages_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        ASSERT_EQ(setenv("HOME", home.c_str(), 1), 0);
-        std::string const ui = ZEV::applicationSupportFolder() + "/UI";
-        std::string const copy = "mkdir -p '" + ui + "' && cp -R '" ZEV_SOURCE_DIR "/ui/.' '" + ui + "/'";
-        ASSERT_EQ(std::system(copy.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        if (!home.empty())
-            (void)std::system(("rm -rf '" + home + "'").c_str());
-    }
-
-private:
-    std::string home;
-};
-
-auto* const pagesHome = ::testing::AddGlobalTestEnvironment(new PagesHome);
+auto* const pagesHome = ::testing::AddGlobalTestEnvironment(new PagesHome("zev_pages"));
 
 // The driver as a child with its stdin and stdout on pipes; killed (with
 // its process group: chromium and its driver) if still running at the end.
