@@ -14,6 +14,7 @@
 # links the suite's one JUCE library (zev_juce), the framework and
 # libCorehall.so; tests link <target> to run the processor in process.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
 
 set(ZEV_COMPANY_NAME "Merrowin")
 set(ZEV_COMPANY_CODE "Mrwn")
@@ -69,6 +70,7 @@ function(zev_add_plugin target)
   target_link_libraries(${target}
     PUBLIC zev_juce zev_framework Corehall::Corehall ${ZEV_PLUGIN_LINK_LIBRARIES}
     PRIVATE zev_own_flags)
+  zev_precompile_juce(${target})
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden

@@ -28,6 +28,9 @@ target_compile_definitions(zev_juce_hosting PUBLIC
   JUCE_DISPLAY_SPLASH_SCREEN=0
   # The host programs pump the message loop while they wait.
   JUCE_MODAL_LOOPS_PERMITTED=1)
+# Only the host side of test and benchmark programs: its compile time
+# matters more than its speed (the plug-ins keep their own optimisation).
+target_compile_options(zev_juce_hosting PRIVATE -O1)
 target_include_directories(zev_juce_hosting INTERFACE $<TARGET_PROPERTY:zev_juce_hosting,INCLUDE_DIRECTORIES>)
 target_compile_definitions(zev_juce_hosting INTERFACE $<TARGET_PROPERTY:zev_juce_hosting,COMPILE_DEFINITIONS>)
 

@@ -42,6 +42,10 @@ target_compile_definitions(zev_juce PUBLIC
   JUCE_DISPLAY_SPLASH_SCREEN=0
   # Plug-ins never run a modal loop inside a host.
   JUCE_MODAL_LOOPS_PERMITTED=0)
+# The sanitizer builds check our code; JUCE there only has to compile fast.
+if(ZEV_SANITIZE)
+  target_compile_options(zev_juce PRIVATE -O0)
+endif()
 # The modules' include paths and definitions (JUCE_MODULE_AVAILABLE_*, the
 # global-settings marker) reach every user, the plug-in wrappers included.
 target_include_directories(zev_juce INTERFACE $<TARGET_PROPERTY:zev_juce,INCLUDE_DIRECTORIES>)

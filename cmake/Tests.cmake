@@ -14,6 +14,7 @@
 # allows one daemon per machine); its tests skip with the reason when no
 # private daemon can run.
 find_package(GTest REQUIRED)
+include(${CMAKE_SOURCE_DIR}/cmake/Precompiled.cmake)
 include(GoogleTest)
 
 add_custom_target(tests_engine)
@@ -81,6 +82,9 @@ foreach(_dir IN LISTS _zev_test_dirs)
     add_dependencies(${ZEV_TEST_TARGET} Corehall)
   endif()
   include(${_dir}/area.cmake)
+  if(ZEV_TEST_TARGET)
+    zev_precompile_test(${ZEV_TEST_TARGET})
+  endif()
   if(NOT ZEV_TEST_LABELS)
     message(FATAL_ERROR "tests/${_area}/area.cmake must call zev_test_area")
   endif()
