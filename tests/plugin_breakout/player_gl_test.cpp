@@ -29,6 +29,18 @@ juce::Colour centreOf(BreakoutPlayer& player)
     return image.isValid() ? image.getPixelAt(player.getWidth() / 2, player.getHeight() / 2) : juce::Colours::red;
 }
 
+// Lets the player draw until the display shows the colour at its centre
+// (a loaded machine's software renderer takes its time); false if it never does.
+bool centreComesTo(BreakoutPlayer& player, juce::Colour colour)
+{
+    return gui_test::pumpUntil(
+        [&] {
+            letItDraw(30);
+            return gui_test::near(centreOf(player), colour, 3);
+        },
+        10000);
+}
+
 } // namespace
 
 TEST(PlayerVeil, AlphaFollowsTheOpacity)
@@ -47,11 +59,9 @@ TEST(PlayerVeil, AlphaFollowsTheOpacity)
     for (auto c : { Case { 0.0f, 0.0f }, Case { 40.0f, 0.28f }, Case { 150.0f, 0.7f } }) {
         EXPECT_FLOAT_EQ(BreakoutPlayer::veilAlpha(c.opacity), c.alpha);
         player.setOpacity(c.opacity);
-        letItDraw();
         auto const grey = juce::uint8(juce::roundToInt(255.0f * (1.0f - c.alpha)));
-        auto const shown = centreOf(player);
-        EXPECT_TRUE(gui_test::near(shown, juce::Colour(grey, grey, grey), 3))
-            << c.opacity << ": " << gui_test::describe(shown);
+        EXPECT_TRUE(centreComesTo(player, juce::Colour(grey, grey, grey)))
+            << c.opacity << ": " << gui_test::describe(centreOf(player));
     }
     EXPECT_FALSE(player.hasNewFrame()); // uploaded once
 }
@@ -66,12 +76,10 @@ TEST(PlayerSphere, TheSphereShowsTheFrameAndTheFlatViewNeedsARenderer)
     EXPECT_EQ(SharedGlRenderer::getWithoutCreating(), nullptr);
     auto const frame = whiteFrame(64, 32);
     player.frameStored(frame.get());
-    letItDraw();
-    EXPECT_TRUE(gui_test::near(centreOf(player), juce::Colours::white, 3)) << gui_test::describe(centreOf(player));
+    EXPECT_TRUE(centreComesTo(player, juce::Colours::white)) << gui_test::describe(centreOf(player));
 
     player.setMode(BreakoutPlayer::Flat);
-    letItDraw();
-    EXPECT_TRUE(gui_test::near(centreOf(player), juce::Colours::black, 3)) << gui_test::describe(centreOf(player));
+    EXPECT_TRUE(centreComesTo(player, juce::Colours::black)) << gui_test::describe(centreOf(player));
     player.setMode(5); // no such projection: black
     letItDraw();
     EXPECT_TRUE(gui_test::near(centreOf(player), juce::Colours::black, 3));
@@ -147,10 +155,16 @@ TEST(PlayerSetUp, TheSphereSamplesOneEyeOfAStereoVideo)
         player.frameStored(frame.get());
         // Looking down a little shows both halves of a mono frame's rows.
         player.rotateCameraY(-10.0f);
-        letItDraw();
-        auto const image = grabWindow(player);
+        juce::Image image;
+        EXPECT_TRUE(gui_test::pumpUntil(
+            [&] {
+                letItDraw(30);
+                image = grabWindow(player);
+                return image.isValid() && countNear(image, juce::Colours::red) > 0;
+            },
+            10000))
+            << c.format;
         ASSERT_TRUE(image.isValid());
-        EXPECT_GT(countNear(image, juce::Colours::red), 0) << c.format;
         EXPECT_EQ(countNear(image, c.secondEye) > 0, c.secondEyeSeen) << c.format;
     }
 }
