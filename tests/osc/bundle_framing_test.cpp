@@ -134,6 +134,66 @@ TEST(OscBundleFraming, RefusesBundlesWhoseSizesLie)
         EXPECT_FALSE(ZEV::isWellFramedOscDatagram(c.bytes.data(), c.bytes.size())) << c.name;
 }
 
+// Messages whose type tags name arguments that are not there. oscpack
+// reads a blob's size and skips that far without checking the end.
+TEST(OscMessageFraming, ArgumentsMustLieInsideTheMessage)
+{
+    auto const bytes = [](std::initializer_list<int> values) {
+        Bytes b;
+        for (int v : values)
+            b.push_back(char(v));
+        return b;
+    };
+    Bytes blob { '/', 'b', '\0', '\0', ',', 'b', '\0', '\0' };
+    put32(blob, 3);
+    blob.insert(blob.end(), { 'x', 'y', 'z', '\0' });
+    Bytes blobTooLong = blob;
+    blobTooLong[11] = 5;
+    Bytes blobNegative { '/', 'b', '\0', '\0', ',', 'b', '\0', '\0' };
+    put32(blobNegative, 0xFFFFFFF0u);
+    Bytes strings { '/', 's', '\0', '\0', ',', 's', 'T', '\0', 'h', 'i', '\0', '\0' };
+    Bytes quat { '/', 'q', '\0', '\0', ',', 'f', 'f', 'f', 'f', '\0', '\0', '\0' };
+    for (int i = 0; i < 4; ++i)
+        put32(quat, 0x3F800000u);
+    Bytes intMissing { '/', 'a', '\0', '\0', ',', 'i', 'i', '\0' };
+    put32(intMissing, 7);
+    // What the fuzzer found: 27 blobs and no argument bytes.
+    Bytes found = bytes({ 0x0a, 0x2e, 0x62, 0x62, 0x62, 0x62, 0x62, 0x00, 0x2c });
+    found.insert(found.end(), 27, 'b');
+    for (int v : { 0x22, 0x62, 0x62, 0x62, 0x62, 0x62, 0x04, 0x00 })
+        found.push_back(char(v));
+    Bytes stringUnended { '/', 's', '\0', '\0', ',', 's', '\0', '\0', 'h', 'i', 'y', 'o' };
+    Bytes addressUnended { '/', 'a', 'b', 'c' };
+    Bytes tagsUnended { '/', 'a', '\0', '\0', ',', 'i', 'i', 'i' };
+
+    struct Case {
+        char const* name;
+        Bytes bytes;
+        bool passes;
+    } const cases[] = {
+        { "blob", blob, true },
+        { "string and true", strings, true },
+        { "four floats", quat, true },
+        { "address only", bytes({ '/', 'a', 0, 0 }), true },
+        { "no arguments", bytes({ '/', 'a', 0, 0, ',', 0, 0, 0 }), true },
+        { "blob longer than the message", blobTooLong, false },
+        { "blob of size -16", blobNegative, false },
+        { "blob without a size", bytes({ '/', 'b', 0, 0, ',', 'b', 0, 0 }), false },
+        { "second int missing", intMissing, false },
+        { "fuzzer's 44 bytes", found, false },
+        { "unknown type", bytes({ '/', 'a', 0, 0, ',', 'x', 0, 0 }), false },
+        { "string without its end", stringUnended, false },
+        { "address without its end", addressUnended, false },
+        { "tags without their end", tagsUnended, false },
+        { "tags without a comma", bytes({ '/', 'a', 0, 0, 'i', 0, 0, 0 }), false },
+        // oscpack looks for a string's end only in the last byte of each four.
+        { "address padded with a non-zero byte", bytes({ 4, 10, 0, 17, ',', 0, 0, 0 }), false },
+        { "bundle holding a bad message", withElement(bundleHeader(), uint32_t(found.size()), found), false },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(ZEV::isWellFramedOscDatagram(c.bytes.data(), c.bytes.size()), c.passes) << c.name;
+}
+
 TEST(OscBundleFraming, PublisherServesAfterTheStallingBundleAndStopsInTime)
 {
     runWithDeadline(
