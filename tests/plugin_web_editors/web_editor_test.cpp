@@ -45,7 +45,8 @@ TEST(FormshiftWebEditor, ShowsTheConverterPageOfItsInstance)
     EXPECT_TRUE(gui_test::pumpUntil([&] { return view.finishedUrl == address; }, kPageMilliseconds));
     EXPECT_EQ(view.finishedUrl, address);
     gui_test::pump(1500); // the page's script draws its controls
-    EXPECT_TRUE(grabWindow(*editor, "formshift_editor.png"));
+    ASSERT_TRUE(grabWindow(*editor, "formshift_editor.png"));
+    expectPageDrawn("formshift_editor.png", 370, 630);
 
     editor->setSize(420, 500); // the host resizes the window
     EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(0, 0, 420, 500));
@@ -81,7 +82,8 @@ TEST(HelmixWebEditor, ShowsTheControllerPageOfItsInstanceAndNothingElse)
     EXPECT_TRUE(gui_test::pumpUntil([&] { return view.finishedUrl == address; }, kPageMilliseconds));
     EXPECT_EQ(view.finishedUrl, address);
     gui_test::pump(1500);
-    EXPECT_TRUE(grabWindow(*editor, "helmix_editor.png"));
+    ASSERT_TRUE(grabWindow(*editor, "helmix_editor.png"));
+    expectPageDrawn("helmix_editor.png", 380, 800);
 
     // Only the exact address may load.
     auto const other = [&](const char* from, const char* to) { return address.replace(from, to); };
