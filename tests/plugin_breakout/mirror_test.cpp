@@ -7,6 +7,8 @@
 #include "UiPeer.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <vector>
 
 using ZEV::EquirectPannerUiClient;
@@ -125,6 +127,21 @@ TEST(Mirror, DistanceIsStoredWithoutMovingThePuck)
     ASSERT_EQ(peer.send(7, 3.5), ZEV::UI::Status::Success);
     EXPECT_TRUE(gui_test::pumpUntil([&] { return mirror->getStoredPosition(0).distance == 3.5f; }));
     gui_test::pump(20);
+    EXPECT_EQ(centreOf(*mirror, 0), before);
+
+    // A distance beyond float's range is clamped to it.
+    ASSERT_EQ(peer.send(7, 1e300), ZEV::UI::Status::Success);
+    EXPECT_TRUE(gui_test::pumpUntil([&] { return mirror->getStoredPosition(0).distance == FLT_MAX; }));
+
+    // The server drops values that are not finite; the mirror ignores NaN
+    // anyway, handed to it as its client would.
+    for (unsigned short key : { 5, 7 }) {
+        ZEV::UI::Message nan { static_cast<unsigned short>(ZEV::UI::UIID::Spatialiser),
+                               (unsigned short)processor->getUiInstance(), key, std::nan("") };
+        mirror->uiOnMessageCallback(&nan);
+    }
+    gui_test::pump(20);
+    EXPECT_EQ(mirror->getStoredPosition(0).distance, FLT_MAX);
     EXPECT_EQ(centreOf(*mirror, 0), before);
 }
 
