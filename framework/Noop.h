@@ -4,6 +4,7 @@
 // registers with nothing, and its editor asks the user to remove it.
 #include "AudioParameter.h"
 #include "Colours.h"
+#include "InertProcessor.h"
 #include "ParamXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,23 +24,13 @@ const juce::String kNoopMessage
 // buses, so any other count would put audio buffers on the control ports.
 // Every layout is still accepted, and the audio passes in place.
 template <typename LogoComponent>
-class Noop : public juce::AudioProcessor {
+class Noop : public InertProcessor {
 public:
-    explicit Noop(const BusesProperties& buses) : juce::AudioProcessor(buses) {}
+    explicit Noop(const BusesProperties& buses) : InertProcessor(buses) {}
 
     const juce::String getName() const override { return "Noop"; }
     bool isBusesLayoutSupported(const BusesLayout&) const override { return true; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
     const juce::String getProgramName(int) override { return "Noop"; }
-    void changeProgramName(int, const juce::String&) override {}
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override { return new NoopEditor(*this); }
 

@@ -7,7 +7,7 @@
 
 #include "shell/UIClient.h"
 #include "shell/ZEV_PluginShell.h"
-#include "support/InertProcessor.h"
+#include "framework/InertProcessor.h"
 #include "support/WaitFor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,7 +35,7 @@ inline unsigned short serverPort()
 }
 
 // Yaw, pitch and roll (-180..180 degrees) and the cross-order gain (0..4 dB).
-class ConverterLikeProcessor : public InertProcessor {
+class ConverterLikeProcessor : public ZEV::Audio::InertProcessor {
 public:
     ConverterLikeProcessor()
     {

@@ -2,7 +2,7 @@
 // table of proposed layouts, under AAX and under another wrapper.
 #include "framework/BusLayouts.h"
 #include "framework/CompanionLayouts.h"
-#include "support/InertProcessor.h"
+#include "framework/InertProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,10 @@ constexpr Wrapper kAax = juce::AudioProcessor::wrapperType_AAX;
 constexpr Wrapper kVst3 = juce::AudioProcessor::wrapperType_VST3;
 
 // A processor that only carries buses and the wrapper type it was made under.
-class BusOnlyProcessor : public InertProcessor {
+class BusOnlyProcessor : public ZEV::Audio::InertProcessor {
 public:
     BusOnlyProcessor(const Set& in, const Set& out)
-        : InertProcessor(BusesProperties().withInput("Input", in, true).withOutput("Output", out, true))
+        : ZEV::Audio::InertProcessor(BusesProperties().withInput("Input", in, true).withOutput("Output", out, true))
     {
     }
     const juce::String getName() const override { return "bus only"; }

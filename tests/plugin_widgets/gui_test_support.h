@@ -1,6 +1,6 @@
 #pragma once
 #include "framework/Gui.h"
-#include "support/InertProcessor.h"
+#include "framework/InertProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ inline juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> p, juce::
 
 // A processor that only holds parameters and records what the host would
 // hear from them, in order.
-class RecordingProcessor : public InertProcessor, private juce::AudioProcessorListener {
+class RecordingProcessor : public ZEV::Audio::InertProcessor, private juce::AudioProcessorListener {
 public:
     RecordingProcessor() { addListener(this); }
     ~RecordingProcessor() override { removeListener(this); }

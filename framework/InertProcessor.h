@@ -1,7 +1,11 @@
 #pragma once
 // A processor that does nothing of its own: no audio, no programs, no
-// state, no editor. Tests derive from it to carry parameters or buses.
+// state, no editor. The placeholder plug-in derives from it (and tests
+// that need a processor carrying only parameters or buses).
 #include <juce_audio_processors/juce_audio_processors.h>
+
+namespace ZEV {
+namespace Audio {
 
 class InertProcessor : public juce::AudioProcessor {
 public:
@@ -24,3 +28,6 @@ public:
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override {}
 };
+
+} // namespace Audio
+} // namespace ZEV
