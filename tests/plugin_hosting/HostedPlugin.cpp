@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <link.h>
+#include <sched.h>
+#include <sys/mount.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -15,15 +19,43 @@ namespace {
 // One JUCE message thread for the whole test program: this process's main
 // thread, as in a host. Each bundle runs its own JUCE copy beside it.
 //
-// HOME is a scratch folder whose ~/.lv2 links the build's LV2 bundle: JUCE's
-// LV2 host always searches ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2, and
-// lilv keeps the first bundle of a URI it meets, so an installed copy would
-// otherwise stand in for the build's. The plug-ins' user folders land there
-// too.
+// HOME is a scratch folder whose ~/.lv2 links the build's LV2 bundles, the
+// first folder JUCE's LV2 host searches; the plug-ins' user folders land
+// there too. The host also loads every bundle of /usr/lib/lv2 and
+// /usr/local/lib/lv2 into the same lilv world, and with two bundles of one
+// URI lilv takes the plug-in's library from either, as its index happens to
+// order them. So when one of our bundles is installed there (command (1)
+// installs them), this process hides those folders behind empty ones in a
+// mount namespace of its own.
+void hideInstalledCopies()
+{
+    bool privateMounts = false;
+    for (const char* folder : { "/usr/local/lib/lv2", "/usr/lib/lv2", "/usr/local/lib64/lv2", "/usr/lib64/lv2" }) {
+        bool installed = false;
+        for (const Bundle* plugin : allBundles())
+            for (const auto& bundle : std::filesystem::directory_iterator(plugin->lv2Folder))
+                installed = installed || std::filesystem::exists(std::filesystem::path(folder) / bundle.path().filename());
+        if (!installed)
+            continue;
+        if (!privateMounts) {
+            ASSERT_EQ(::unshare(CLONE_NEWNS), 0)
+                << "an installed copy in " << folder << " would stand in for the build's bundles, and this process"
+                << " may not hide it: " << std::strerror(errno);
+            ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+            privateMounts = true;
+        }
+        ASSERT_EQ(::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, "size=64k"), 0)
+            << folder << ": " << std::strerror(errno);
+    }
+}
+
 class JuceEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
+        hideInstalledCopies();
+        if (testing::Test::HasFatalFailure())
+            return;
         char pattern[] = "/tmp/zev_hosting_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         home = pattern;
