@@ -6,7 +6,7 @@
 # JUCE's own sources never get our warning or floating-point flags
 # (zev_own_flags) and are never sanitized: the sanitizer builds check our
 # code against this plain library.
-find_package(JUCE 7.0.5 CONFIG REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatched.cmake)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZEV_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg libcurl zlib)
 # The web view (juce::WebBrowserComponent) is WebKitGTK; JUCE compiles
