@@ -164,6 +164,10 @@ void Biquad::process(float const* in, float* out, int numFrames)
         sy1 = y;
         out[i] = y;
     }
+    // A NaN or infinite sample would stay in the recursion for ever: the
+    // filter starts again from silence after the block that carried it.
+    if (!(std::isfinite(sx1) && std::isfinite(sx2) && std::isfinite(sy1) && std::isfinite(sy2)))
+        sx1 = sx2 = sy1 = sy2 = 0.0f;
     x1 = sx1;
     x2 = sx2;
     y1 = sy1;

@@ -47,7 +47,8 @@ public:
     // Both roots of z² + a1·z + a2 strictly inside the unit circle.
     static bool isFilterStable(float a1, float a2);
 
-    // in and out may be the same block.
+    // in and out may be the same block. A block that leaves a NaN or an
+    // infinity in the state clears the state, as reset does.
     void process(float const* in, float* out, int numFrames);
 
     float getA0() const { return a0; }

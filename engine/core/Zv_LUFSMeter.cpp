@@ -75,7 +75,9 @@ void LUFSMeter::process(float const* in, int numFrames, float&)
         accumulator += y[i] * y[i];
         if (++subBlockFill < subBlockLength)
             continue;
-        subBlockEnergy[subBlockIndex] = accumulator;
+        // A sub-block that saw a NaN or an infinity counts as silent, so
+        // the readings stay numbers while it is in the windows.
+        subBlockEnergy[subBlockIndex] = std::isfinite(accumulator) ? accumulator : 0.0f;
         subBlockFill = 0;
         accumulator = 0.0f;
         float e4 = 0.0f;

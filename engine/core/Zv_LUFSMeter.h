@@ -12,7 +12,8 @@ namespace ZEV {
 // and 3 s (short-term), updated every 100 ms, and a fixed histogram of the
 // 400 ms block loudnesses (0.07 LU bins from -70 LUFS) for the gated
 // integrated loudness. Published powers are linear and multiplied by g², so
-// callers add channels before taking the logarithm. Values and counters are
+// callers add channels before taking the logarithm. A 100 ms step that met
+// a NaN or an infinity is metered as silence. Values and counters are
 // atomics: any thread may read them while the audio thread measures.
 class LUFSMeter {
 public:

@@ -36,29 +36,30 @@ struct Offsets {
 
 Offsets makeOffsets(float r) { return {(r + 2.0f) * 2.5e-16f, -1.5e-16f * r, 8e-17f}; }
 
-float zeroIfNaN(float v) { return std::isnan(v) ? 0.0f : v; }
+// A NaN or an infinity left in the state would never leave it.
+float zeroIfNotFinite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 inline void filterOne(float* x, float& s, float a1, float b0, float b1, float offset)
 {
     float const w = x[0] - a1 * s;
     x[0] = b0 * w + b1 * s;
-    s = zeroIfNaN(w + offset);
+    s = zeroIfNotFinite(w + offset);
 }
 
 // Four samples with one set of coefficients; the state is refreshed (and
-// cleared of NaN) after every second sample.
+// cleared of NaN and infinities) after every second sample.
 inline void filterFour(float* x, float& s, float a1, float b0, float b1, Offsets const& d)
 {
     float const w0 = x[0] - a1 * s;
     x[0] = b0 * w0 + b1 * s + d.d2;
     float const w1 = x[1] - a1 * w0;
     x[1] = b0 * w1 + b1 * w0 + d.d1;
-    s = zeroIfNaN(w1 + d.d0);
+    s = zeroIfNotFinite(w1 + d.d0);
     float const w2 = x[2] - a1 * s;
     x[2] = b0 * w2 + b1 * s + d.d2;
     float const w3 = x[3] - a1 * w2;
     x[3] = b0 * w3 + b1 * w2 + d.d1;
-    s = zeroIfNaN(w3 + d.d0);
+    s = zeroIfNotFinite(w3 + d.d0);
 }
 
 } // namespace
