@@ -20,8 +20,10 @@ TrackerStaple::~TrackerStaple() = default;
 
 int TrackerStaple::initImpl(const cv::Rect_<float>& rect, cv::Size size)
 {
-    if (rect.width < 1.0f || rect.height < 1.0f || rect.width >= static_cast<float>(size.width)
-        || rect.height >= static_cast<float>(size.height))
+    // Written so that NaN fails: the sizes derived below must fit an int.
+    const bool sizeFits = rect.width >= 1.0f && rect.height >= 1.0f && rect.width < static_cast<float>(size.width)
+                          && rect.height < static_cast<float>(size.height);
+    if (!sizeFits || !std::isfinite(rect.x) || !std::isfinite(rect.y))
         return 2;
     centre = cv::Point_<float>(rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f);
     trainingCentre = centre;

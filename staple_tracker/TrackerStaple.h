@@ -56,7 +56,8 @@ public:
     TrackerStaple(const TrackerStaple&) = delete;
     TrackerStaple& operator=(const TrackerStaple&) = delete;
 
-    // 0 accepted, 2 refused (then nothing changes).
+    // 0 accepted, 2 refused (then nothing changes): a side below 1 pixel or
+    // not smaller than the frame's, or a NaN or infinite field.
     [[nodiscard]] int initImpl(const cv::Rect_<float>& rect, cv::Size frameSize);
     // 0 located (rect is the new rectangle), 1 lost or failed, 2 frame refused.
     [[nodiscard]] int updateImpl(const cv::Mat& frame, cv::Rect_<float>& rect);
