@@ -48,7 +48,7 @@ public:
     static bool isFilterStable(float a1, float a2);
 
     // in and out may be the same block. A block that leaves a NaN or an
-    // infinity in the state clears the state, as reset does.
+    // infinity in the states sets all four to 0; the coefficients stay.
     void process(float const* in, float* out, int numFrames);
 
     float getA0() const { return a0; }
