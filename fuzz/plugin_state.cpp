@@ -7,7 +7,9 @@
 // setState with a stream over the bytes) and LV2 (lv2_descriptor,
 // instantiate, the state interface's restore, whose retrieve callback hands
 // over the bytes: once as they are, once base64-encoded as the wrapper
-// stores them). One instance of each is kept across inputs.
+// stores them). One instance of each is kept across inputs. Helmix and
+// Duolume run once a process: their second instance, the LV2 one, is the
+// placeholder, which reads its state through the same guard.
 //
 // Environment (scripts/fuzz.sh sets it):
 //   ZEV_FUZZ_VST3        the VST3 bundle's shared object
