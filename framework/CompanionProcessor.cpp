@@ -1,6 +1,7 @@
 #include "CompanionProcessor.h"
 
 #include "ParamXml.h"
+#include "StateXml.h"
 
 #include "shell/ZEV_PluginShell.h"
 
@@ -76,7 +77,7 @@ void CompanionProcessor::getStateInformation(juce::MemoryBlock& dest)
 
 void CompanionProcessor::setStateInformation(const void* data, int size)
 {
-    const std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, size);
+    const std::unique_ptr<juce::XmlElement> xml = readStateXml(data, size);
     if (xml == nullptr || !xml->hasTagName(identity.stateTag))
         return;
     for (auto* parameter : hostParameters)

@@ -6,6 +6,7 @@
 #include "Colours.h"
 #include "InertProcessor.h"
 #include "ParamXml.h"
+#include "StateXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,7 +44,7 @@ public:
 
     void setStateInformation(const void* data, int size) override
     {
-        const std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, size);
+        const std::unique_ptr<juce::XmlElement> xml = readStateXml(data, size);
         if (xml != nullptr && xml->hasTagName(kStateTag))
             setParamInXml(xml.get(), &placeholderParameter);
     }

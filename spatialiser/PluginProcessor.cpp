@@ -5,6 +5,7 @@
 
 #include "SpatialiserParameters.h"
 #include "framework/BusLayouts.h"
+#include "framework/StateXml.h"
 #include "framework/YawPitchRollQuat.h"
 
 #include "engine/core/Zv_AmbiTransformation.h"
@@ -610,7 +611,7 @@ void ZEVSpatialiser::getStateInformation(juce::MemoryBlock& dest)
 
 void ZEVSpatialiser::setStateInformation(const void* data, int size)
 {
-    std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, size);
+    std::unique_ptr<juce::XmlElement> xml = readStateXml(data, size);
     if (xml == nullptr || !xml->hasTagName(stateTag))
         return;
     // Applied at once, so that a host reading values right after sees them;
