@@ -51,6 +51,38 @@ TEST(CompanionThreads, HelmixBlocksPreparationsAndOrientationDoNotRace)
     EXPECT_NEAR(q.y * q.y + q.w * q.w, 1.0f, 1e-5f) << "never half of two orientations";
 }
 
+// Another instance's preparation reaches Helmix's shell callback on its own
+// thread while Helmix rebuilds for its own: every block of the capacity
+// Helmix then announces fits the objects it built.
+TEST(CompanionThreads, HelmixPreparesWhileAnotherInstanceInitialises)
+{
+    const int preparations = ZEVTest::kSanitized ? 40 : 150;
+    ControlRig rig;
+    ASSERT_EQ(rig.prepare(16, 512), ControlAudio::Prepared::ThirdOrder);
+    ZEV::PluginShellClient other(ZEV::PluginShell::get());
+
+    std::atomic<bool> done { false };
+    std::thread otherInstance([&] {
+        for (int k = 0; !done.load(); ++k)
+            (void)other.initialise(48000.0f, k % 2 ? 8192 : 4096);
+    });
+    Block block(16, 8192);
+    Noise noise;
+    int processed = 0;
+    for (int k = 0; k < preparations; ++k) {
+        (void)rig.prepare(k % 2 ? 9 : 16, 512);
+        const int capacity = rig.audio.getCapacity();
+        if (capacity <= 0)
+            continue;
+        planeWave(block, noise, 30.0 * k, 0.0);
+        rig.audio.process(block.pointers.data(), block.numChannels(), capacity, BlockSettings {});
+        ++processed;
+    }
+    done.store(true);
+    otherInstance.join();
+    EXPECT_GT(processed, 0) << "no preparation left a capacity to process";
+}
+
 TEST(CompanionThreads, DuolumeBlocksAndShellCallbacksDoNotRace)
 {
     const int blocks = ZEVTest::kSanitized ? 500 : 5000;
