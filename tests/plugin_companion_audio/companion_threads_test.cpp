@@ -5,6 +5,7 @@
 #include "CompanionRig.h"
 #include "stereo-loudness/StereoHandOver.h"
 #include "support/Sanitized.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,44 @@ TEST(CompanionThreads, HelmixPreparesWhileAnotherInstanceInitialises)
     done.store(true);
     otherInstance.join();
     EXPECT_GT(processed, 0) << "no preparation left a capacity to process";
+}
+
+// The editor and the state restore ask which orders can be decoded while
+// blocks run: no block may pass undecoded (raw ambisonics on headphones).
+TEST(CompanionThreads, HelmixBlocksStayBinauralWhileTheOrdersAreRead)
+{
+    const int blocks = ZEVTest::kSanitized ? 120 : 1000;
+    ControlRig rig;
+    ASSERT_EQ(rig.prepare(16, 512), ControlAudio::Prepared::ThirdOrder);
+
+    std::atomic<bool> done { false };
+    std::atomic<long> reads { 0 };
+    std::thread reader([&] {
+        while (!done.load()) {
+            (void)rig.audio.getNumAmbiChannels();
+            (void)rig.audio.canDecodeThirdOrder();
+            reads.fetch_add(1);
+        }
+    });
+    ASSERT_TRUE(ZEVTest::waitFor([&] { return reads.load() > 0; })) << "the reader never started";
+
+    Block block(16, 512);
+    Noise noise;
+    int undecoded = 0;
+    for (int k = 0; k < blocks; ++k) {
+        planeWave(block, noise, 30.0 * k, 20.0);
+        block.process(rig.audio);
+        // Decoded: binaural on the first two channels, every other one cleared.
+        bool cleared = true;
+        for (int c = 2; c < 16; ++c)
+            cleared = cleared && block.rms(c) == 0.0;
+        if (!cleared)
+            ++undecoded;
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(undecoded, 0) << "of " << blocks << " blocks passed as raw ambisonics";
 }
 
 TEST(CompanionThreads, DuolumeBlocksAndShellCallbacksDoNotRace)
