@@ -276,6 +276,8 @@ void ControlPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
         rendererOrder.store(1);
         send(kKeyRendererOrder, 0.0);
     }
+    if (binauralRate.prepare(sampleRate))
+        send(kKeyBinauralRateNotice, binauralRate.applies() ? 1.0 : 0.0);
 }
 
 void ControlPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
