@@ -62,7 +62,7 @@ void ControlAudio::coreUpdated(PluginShellClient::Data&& data, RoomSettings cons
     const ProcessUpdateLock::ReconfigurationHold hold(processUpdateLock);
     // Stored under the word: a block checks its length against the objects
     // built for the old size, never against this one.
-    blockSize = data.bufferSize;
+    blockSize.store(data.bufferSize, std::memory_order_relaxed);
     physics = std::move(data.physics);
     if (physics != nullptr)
         (void)physics->addRoom(kGlobalRoomId);
@@ -72,8 +72,10 @@ void ControlAudio::coreUpdated(PluginShellClient::Data&& data, RoomSettings cons
 ControlAudio::Prepared ControlAudio::prepare(Preparation const& preparation, FocusSettings const& focus)
 {
     const ProcessUpdateLock::ReconfigurationHold hold(processUpdateLock);
+    // No shell callback changes it while the word is held.
+    int const frames = blockSize.load(std::memory_order_relaxed);
     if (preparation.totalInputs == lastNumInputs && preparation.totalOutputs == lastNumOutputs
-        && preparation.sampleRate == sampleRate && blockSize == builtFrames)
+        && preparation.sampleRate == sampleRate && frames == builtFrames)
         return Prepared::Unchanged;
     lastNumInputs = preparation.totalInputs;
     lastNumOutputs = preparation.totalOutputs;
@@ -84,32 +86,33 @@ ControlAudio::Prepared ControlAudio::prepare(Preparation const& preparation, Foc
     bool const third = preparation.order == Order::Third;
     AmbisonicsFormat const format = third ? AmbisonicsFormat::AmbiX3rd : AmbisonicsFormat::AmbiX2nd;
     Prepared const result = third ? Prepared::ThirdOrder : Prepared::SecondOrder;
-    decodeThirdOrder = third;
+    decodeThirdOrder.store(third, std::memory_order_relaxed);
     decodeSecondOrder = true;
-    numAmbiChannels = third ? 16 : 9;
+    int const channels = third ? 16 : 9;
+    numAmbiChannels.store(channels, std::memory_order_relaxed);
 
     // The old objects go first: no block may use objects of another size.
     capacity.store(0, std::memory_order_relaxed);
     builtFrames = 0;
-    if (blockSize <= 0)
+    if (frames <= 0)
         return result;
     float const rate = static_cast<float>(sampleRate);
     CoreError error = CoreError::UnknownError;
-    binauralRenderer = CreateAmbiBinauralRendererUptr(error, rate, blockSize, format);
+    binauralRenderer = CreateAmbiBinauralRendererUptr(error, rate, frames, format);
     if (error != CoreError::Success)
         return result;
-    transformation = CreateAmbiTransformationUPtr(error, format, format, rate, blockSize);
+    transformation = CreateAmbiTransformationUPtr(error, format, format, rate, frames);
     if (error != CoreError::Success)
         return result;
-    ambiBuffer = std::make_unique<AudioBufferList>(blockSize, numAmbiChannels);
-    binauralBuffer = std::make_unique<AudioBufferList>(blockSize, 2);
-    builtFrames = blockSize;
-    capacity.store(blockSize, std::memory_order_relaxed);
+    ambiBuffer = std::make_unique<AudioBufferList>(frames, channels);
+    binauralBuffer = std::make_unique<AudioBufferList>(frames, 2);
+    builtFrames = frames;
+    capacity.store(frames, std::memory_order_relaxed);
     updateFocus(focus);
 
     // Built for the frames the block objects hold, which every block that
     // gets through is at most.
-    analysis = CreateAmbiAnalysisUPtr(error, static_cast<int>(preparation.sampleRate), blockSize, format,
+    analysis = CreateAmbiAnalysisUPtr(error, static_cast<int>(preparation.sampleRate), frames, format,
                                       SpeakerConfiguration::Icosahedron42);
     if (error != CoreError::Success || analysis == nullptr) {
         analysis.reset();
@@ -177,8 +180,9 @@ void ControlAudio::process(float* const* channels, int numChannels, int numSampl
         return;
     // Asked again under the word: a preparation in between may have
     // rebuilt the objects for fewer frames.
+    int const ambiChannels = numAmbiChannels.load(std::memory_order_relaxed);
     if (numSamples > builtFrames || transformation == nullptr || binauralRenderer == nullptr || physics == nullptr
-        || numChannels < numAmbiChannels || numAmbiChannels > kMaxAmbiChannels)
+        || numChannels < ambiChannels || ambiChannels > kMaxAmbiChannels)
         return;
 
     updateRoom(settings.room);
@@ -193,8 +197,8 @@ void ControlAudio::process(float* const* channels, int numChannels, int numSampl
     for (int c = 0; c < ambiBuffer->numChannels; ++c)
         std::memset(ambiBuffer->channels[c], 0, sizeof(float) * static_cast<size_t>(ambiBuffer->numFrames));
     std::array<float*, kMaxAmbiChannels> input {};
-    std::copy(channels, channels + numAmbiChannels, input.begin());
-    const AudioBufferList hostField(input.data(), numSamples, numAmbiChannels);
+    std::copy(channels, channels + ambiChannels, input.begin());
+    const AudioBufferList hostField(input.data(), numSamples, ambiChannels);
     transformation->process(*ambiBuffer, hostField, numSamples);
 
     chooseDecodeOrder(settings.rendererOrder);
@@ -224,26 +228,8 @@ void ControlAudio::chooseDecodeOrder(int rendererOrder)
 {
     if (decodeSecondOrder && rendererOrder == 1)
         (void)binauralRenderer->setAmbisonicsFormat(AmbisonicsFormat::AmbiX2nd);
-    else if (decodeThirdOrder && rendererOrder == 2)
+    else if (decodeThirdOrder.load(std::memory_order_relaxed) && rendererOrder == 2)
         (void)binauralRenderer->setAmbisonicsFormat(AmbisonicsFormat::AmbiX3rd);
-}
-
-int ControlAudio::getShellBlockSize() const
-{
-    const ProcessUpdateLock::ReconfigurationHold hold(processUpdateLock);
-    return blockSize;
-}
-
-int ControlAudio::getNumAmbiChannels() const
-{
-    const ProcessUpdateLock::ReconfigurationHold hold(processUpdateLock);
-    return numAmbiChannels;
-}
-
-bool ControlAudio::canDecodeThirdOrder() const
-{
-    const ProcessUpdateLock::ReconfigurationHold hold(processUpdateLock);
-    return decodeThirdOrder;
 }
 
 } // namespace Audio

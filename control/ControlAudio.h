@@ -104,12 +104,14 @@ public:
     void setListenerQuat(ZvQuat orientation) { listenerQuat.store(orientation); }
     ZvQuat getListenerQuat() const { return listenerQuat.load(); }
 
-    // For tests and the processor: frames the block objects were built for
-    // (0 before), the shell's block size, channels of the prepared format.
+    // For tests, the editor and the state restore, without taking the lock
+    // word (a block meeting it would pass undecoded): frames the block
+    // objects were built for (0 before), the shell's block size, channels
+    // of the prepared format.
     int getCapacity() const { return capacity.load(std::memory_order_relaxed); }
-    int getShellBlockSize() const;
-    int getNumAmbiChannels() const;
-    bool canDecodeThirdOrder() const;
+    int getShellBlockSize() const { return blockSize.load(std::memory_order_relaxed); }
+    int getNumAmbiChannels() const { return numAmbiChannels.load(std::memory_order_relaxed); }
+    bool canDecodeThirdOrder() const { return decodeThirdOrder.load(std::memory_order_relaxed); }
 
 private:
     void updateRoom(RoomSettings const& room);
@@ -120,21 +122,21 @@ private:
     void chooseDecodeOrder(int rendererOrder);
 
     PluginShellClient& shell;
-    // Mutable: the read-outs take it as reconfiguration would.
-    mutable ProcessUpdateLock processUpdateLock;
+    ProcessUpdateLock processUpdateLock;
     // Written by reconfiguration, read by the audio thread before it takes
     // the word (and checked again under it).
     std::atomic<int> capacity { 0 };
+    // Written under the lock word, read by anyone.
+    std::atomic<int> blockSize { 0 };
+    std::atomic<int> numAmbiChannels { 0 };
+    std::atomic<bool> decodeThirdOrder { false };
 
     // Under the lock word.
     std::shared_ptr<Physics> physics;
-    int blockSize = 0;
     double sampleRate = 0.0;
     int lastNumInputs = 0;
     int lastNumOutputs = 0;
-    int numAmbiChannels = 0;
     bool decodeSecondOrder = false;
-    bool decodeThirdOrder = false;
     int builtFrames = 0;
     std::unique_ptr<AmbiBinauralRenderer> binauralRenderer;
     std::unique_ptr<AmbiTransformation> transformation;

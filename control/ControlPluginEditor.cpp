@@ -4,6 +4,7 @@
 #include "ListenerAngles.h"
 #include "PluginProcessor.h"
 
+#include "framework/BinauralRateNotice.h"
 #include "framework/Colours.h"
 
 #include <cmath>
@@ -112,7 +113,9 @@ ControlPluginEditor::ControlView::ControlView(Plugin& owner, const Host& hostFac
     decodeBinaural.setEnabled(!(host.isProTools && host.isProTools()));
 
     addAndMakeVisible(monitoringCard);
-    monitoringCard.addAndMakeVisible(&monitoringTitle, { &orderCombo });
+    binauralRateNotice.setJustificationType(juce::Justification::centredLeft);
+    binauralRateNotice.setSize(0, 0);
+    monitoringCard.addAndMakeVisible(&monitoringTitle, { &orderCombo, &binauralRateNotice });
     addAndMakeVisible(roomCard);
     roomCard.addAndMakeVisible(&roomTitle, { &roomSliders[0], &roomSliders[1], &roomSliders[2], &roomSliders[3],
                                              &roomSliders[4] });
@@ -147,6 +150,12 @@ void ControlPluginEditor::ControlView::updateUiFromParams()
 
     orderCombo.setItemEnabled(1, processor.getAudio().getNumAmbiChannels() > 0);
     orderCombo.setItemEnabled(2, processor.getAudio().canDecodeThirdOrder());
+    if (processor.showsBinauralRateNotice() != rateNoticeShown) {
+        rateNoticeShown = !rateNoticeShown;
+        binauralRateNotice.setText(rateNoticeShown ? kBinauralRateNotice : "", juce::dontSendNotification);
+        binauralRateNotice.setSize(getWidth(), rateNoticeShown ? 36 : 0);
+        resized();
+    }
 
     const bool fromVideo = processor.getGetFromVideo().getToggleState();
     if (fromVideo) {

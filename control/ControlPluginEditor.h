@@ -2,6 +2,7 @@
 #include "FrameOffsetInput.h"
 
 #include "framework/Gui.h"
+#include "framework/WrappingLabel.h"
 #include "framework/PluginLogos.h"
 #include "framework/SharedInitialiser.h"
 
@@ -73,6 +74,8 @@ public:
         Slider& getFocusSizeSlider() { return focusSize; }
         Slider& getFocusLevelSlider() { return focusLevel; }
         ToggleButton& getFocusFollowHeadToggle() { return focusFollowHead; }
+        // Empty and flat unless the rate has no binaural filters.
+        juce::Label& getBinauralRateNotice() { return binauralRateNotice; }
 
     private:
         Audio::ControlPlugin& processor;
@@ -80,6 +83,8 @@ public:
         HeightAdaptiveCard monitoringCard, roomCard, focusCard, listenerCard, settingsCard;
         Label monitoringTitle { {}, "MONITORING OPTIONS" };
         RenderingTypeComboBox orderCombo;
+        WrappingLabel binauralRateNotice;
+        bool rateNoticeShown = false;
         Label roomTitle;
         std::array<Slider, 5> roomSliders { Slider("width"), Slider("length"), Slider("height"), Slider("hf"),
                                             Slider("amp") };

@@ -5,7 +5,7 @@
 #include "ControlReactUI.h"
 #include "framework/CompanionLayouts.h"
 #include "framework/FourCharCode.h"
-#include "framework/Noop.h"
+#include "framework/InheritingNoop.h"
 #include "framework/PluginLogos.h"
 
 #include "shell/ZEV_PluginShell.h"
@@ -88,11 +88,11 @@ ControlPlugin::HostFacts ControlPlugin::HostFacts::ofRunningHost()
 
 juce::AudioProcessor* ControlPlugin::create()
 {
-    return createSingleInstance<juce::AudioProcessor>(
-        instance_, [] { return new ControlPlugin(); },
-        [] {
-            return new Noop<ControlLogo>(getDefaultBusesProperties(juce::PluginHostType::getPluginLoadedAs()));
-        });
+    const auto makeReal = [] { return new ControlPlugin(); };
+    return createSingleInstance<juce::AudioProcessor>(instance_, makeReal, [makeReal] {
+        return new InheritingNoop<ControlLogo>(getDefaultBusesProperties(juce::PluginHostType::getPluginLoadedAs()),
+                                               instance_, [makeReal] { return buildClaimed(instance_, makeReal); });
+    });
 }
 
 ControlPlugin::BusesProperties ControlPlugin::getDefaultBusesProperties(WrapperType wrapper)
@@ -276,6 +276,8 @@ void ControlPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
         rendererOrder.store(1);
         send(kKeyRendererOrder, 0.0);
     }
+    if (binauralRate.prepare(sampleRate))
+        send(kKeyBinauralRateNotice, binauralRate.applies() ? 1.0 : 0.0);
 }
 
 void ControlPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

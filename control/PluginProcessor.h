@@ -3,6 +3,7 @@
 #include "PlayHeadSnapshot.h"
 #include "TransportClock.h"
 #include "framework/AudioParameter.h"
+#include "framework/BinauralRateNotice.h"
 #include "framework/CompanionProcessor.h"
 #include "framework/JuceReact.h"
 #include "framework/SingleInstanceSlot.h"
@@ -42,6 +43,7 @@ public:
     // Message keys of the web page besides the host parameters'.
     enum Key : unsigned short {
         kKeyFocusSize = 14,
+        kKeyBinauralRateNotice = 15, // 1 while the rate has no binaural filters, else 0
         kKeyFollowHead = 16,
         kKeyFocusAzimuth = 17,
         kKeyFocusElevation = 18,
@@ -62,7 +64,8 @@ public:
     };
 
     // The bundle's factory: the real processor while none lives in this
-    // bundle's process, else a placeholder.
+    // bundle's process, else a placeholder that becomes the real processor
+    // if the live one goes while it waits.
     static juce::AudioProcessor* create();
 
     explicit ControlPlugin(HostFacts host = HostFacts::ofRunningHost());
@@ -99,6 +102,8 @@ public:
     ZvQuat getListenerQuat() const { return audio.getListenerQuat(); }
     UI::JuceReact<UI::UIID::Control>& getBridge() { return *uiBridge; }
     const ControlAudio& getAudio() const { return audio; }
+    // True while the prepared rate has no binaural filters (the headphones get silence).
+    bool showsBinauralRateNotice() const { return binauralRate.applies(); }
     long getTimerTicks() const { return timerTicks.load(); }
 
 protected:
@@ -137,6 +142,7 @@ private:
     SeqLocked<PlayHeadSnapshot> playHeadSnapshot;
     std::unique_ptr<TransportClock> clock;
     ControlAudio audio;
+    BinauralRateNotice binauralRate { "Helmix" };
     std::unique_ptr<UI::JuceReact<UI::UIID::Control>> uiBridge;
 
     JUCE_DECLARE_NON_COPYABLE(ControlPlugin)

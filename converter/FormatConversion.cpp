@@ -85,7 +85,6 @@ std::optional<FormatConversion::Choice> FormatConversion::chooseFormats(Layout c
 
 void FormatConversion::update(PluginShellClient::Data&& data)
 {
-    const std::lock_guard<std::mutex> guard(reconfiguration);
     const ProcessUpdateLock::ReconfigurationHold hold(processUpdateLock);
     sampleRate = wholeRate(data.sampleRate);
     blockSize = data.bufferSize;
@@ -94,7 +93,6 @@ void FormatConversion::update(PluginShellClient::Data&& data)
 
 FormatConversion::Preparation FormatConversion::prepare(Layout const& layout, Controls const& controls)
 {
-    const std::lock_guard<std::mutex> guard(reconfiguration);
     const ProcessUpdateLock::ReconfigurationHold hold(processUpdateLock);
     Preparation result;
 
@@ -247,7 +245,6 @@ AmbiConverter* FormatConversion::eightChannelConverter(AmbisonicsFormat working)
 
 void FormatConversion::applyParameters(Controls const& controls)
 {
-    const std::lock_guard<std::mutex> guard(reconfiguration);
     const ProcessUpdateLock::ReconfigurationHold hold(processUpdateLock);
     updateParameters(controls);
 }

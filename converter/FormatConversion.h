@@ -19,7 +19,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace ZEV {
@@ -32,10 +31,9 @@ namespace Audio {
 // preparing thread, process() on the audio thread (never waits, never
 // allocates), the format setters on any thread (the page's on the UI client
 // thread). Reconfiguration (update, prepare, applyParameters) and audio
-// exclude each other through the lock word; reconfigurations exclude each
-// other through a mutex, since another instance's preparation may call
-// update() while this one's prepare() runs, and the lock word lets a second
-// reconfiguration in. The formats are atomics read once per block.
+// exclude each other through the lock word, which also keeps another
+// instance's preparation (update() on its thread) out of this one's
+// prepare(). The formats are atomics read once per block.
 class FormatConversion {
 public:
     // The main input bus as AAX hosts set it up.
@@ -136,7 +134,6 @@ private:
     // Rotates the converted block and writes the output type into the host's channels.
     void render(int out, AmbisonicsFormat working, float* const* channels, int numChannels, int numSamples);
 
-    std::mutex reconfiguration;
     ProcessUpdateLock processUpdateLock;
     BlockGate blockGate;
 

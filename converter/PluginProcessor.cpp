@@ -7,6 +7,8 @@
 
 #include "shell/ZEV_PluginShell.h"
 
+#include <cmath>
+
 namespace ZEV {
 namespace Audio {
 namespace {
@@ -107,6 +109,9 @@ void ZEVConverter::prepareToPlay(double sampleRate, int maximumBlockSize)
         announce(kInputKey, convertInputFormatToUIValue(prepared.chosen->input));
         announce(kOutputKey, convertOutputFormatToUIValue(prepared.chosen->output));
     }
+    // The renderer is built for the rate in whole hertz.
+    if (binauralRate.prepare(std::trunc(sampleRate)))
+        announce(kBinauralRateNoticeKey, binauralRate.applies() ? 1.0f : 0.0f);
 }
 
 void ZEVConverter::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

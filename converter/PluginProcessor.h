@@ -2,6 +2,7 @@
 #include "FormatConversion.h"
 
 #include "framework/AudioParameter.h"
+#include "framework/BinauralRateNotice.h"
 #include "framework/CompanionProcessor.h"
 #include "framework/JuceReact.h"
 
@@ -25,6 +26,8 @@ public:
     // The page's keys of the formats.
     static constexpr unsigned short kOutputKey = 9;
     static constexpr unsigned short kInputKey = 10;
+    // 1 while the rate has no binaural filters, else 0.
+    static constexpr unsigned short kBinauralRateNoticeKey = 11;
 
     ZEVConverter();
     ~ZEVConverter() override;
@@ -67,6 +70,8 @@ public:
 
     // For tests and the editor.
     const FormatConversion& getConversion() const { return conversion; }
+    // True while the prepared rate has no binaural filters (binaural output is silence).
+    bool showsBinauralRateNotice() const { return binauralRate.applies(); }
     unsigned short getUiInstance() const { return bridge != nullptr ? bridge->instance.load() : UI::kNoInstance; }
 
 private:
@@ -79,6 +84,7 @@ private:
 
     std::array<AudioParameter*, 4> parameters {};
     FormatConversion conversion;
+    BinauralRateNotice binauralRate { "Formshift" };
     std::unique_ptr<UI::JuceReact<UI::UIID::Converter>> bridge;
 
     JUCE_DECLARE_NON_COPYABLE(ZEVConverter)

@@ -3,6 +3,7 @@
 #include "ConverterParameters.h"
 #include "PluginProcessor.h"
 
+#include "framework/BinauralRateNotice.h"
 #include "framework/Colours.h"
 
 namespace ZEV {
@@ -48,7 +49,9 @@ ZEVConverterEditor::ZEVConverterEditor(Audio::ZEVConverter& owner)
     addAndMakeVisible(gainCard);
     gainCard.addAndMakeVisible(&gainTitle, { &gainSlider });
     addAndMakeVisible(outputCard);
-    outputCard.addAndMakeVisible(&outputTitle, { &outputCombo });
+    binauralRateNotice.setJustificationType(juce::Justification::centredLeft);
+    binauralRateNotice.setSize(0, 0);
+    outputCard.addAndMakeVisible(&outputTitle, { &outputCombo, &binauralRateNotice });
     addAndMakeVisible(footer);
 
     setSize(360, 135);
@@ -125,6 +128,12 @@ void ZEVConverterEditor::timerCallback()
         outputCombo.setItemEnabled(7, outputs >= 16);
     }
     gainSlider.setEnabled(processor.getConversion().isCrossOrderGainApplied());
+    if (processor.showsBinauralRateNotice() != rateNoticeShown) {
+        rateNoticeShown = !rateNoticeShown;
+        binauralRateNotice.setText(rateNoticeShown ? kBinauralRateNotice : "", juce::dontSendNotification);
+        binauralRateNotice.setSize(getWidth(), rateNoticeShown ? 36 : 0);
+        resized();
+    }
 }
 
 } // namespace UI

@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/Gui.h"
+#include "framework/WrappingLabel.h"
 #include "framework/PluginLogos.h"
 #include "framework/SharedInitialiser.h"
 
@@ -30,6 +31,8 @@ public:
     ComboBox& getOutputCombo() { return outputCombo; }
     Slider& getRotationSlider(int index) { return rotation[static_cast<size_t>(index)]; }
     Slider& getGainSlider() { return gainSlider; }
+    // Empty and flat unless the rate has no binaural filters.
+    juce::Label& getBinauralRateNotice() { return binauralRateNotice; }
 
 private:
     void timerCallback() override;
@@ -44,6 +47,8 @@ private:
     Label outputTitle { {}, "OUTPUT" };
     ComboBox inputCombo { "inputType" };
     ComboBox outputCombo { "outputType" };
+    WrappingLabel binauralRateNotice;
+    bool rateNoticeShown = false;
     std::array<Slider, 3> rotation { Slider("yaw"), Slider("pitch"), Slider("roll") };
     Slider gainSlider { "gain" };
     ZEVFooter footer;

@@ -43,7 +43,7 @@ namespace UI {
 // Keys the server keeps per instance of the kinds that have a web page.
 constexpr std::size_t bridgeKeyCount(UIID kind)
 {
-    return kind == UIID::Converter ? 11 : kind == UIID::Control ? 28 : 0;
+    return kind == UIID::Converter ? 12 : kind == UIID::Control ? 28 : 0;
 }
 
 // A message value the handlers may take: finite and within int32, so that

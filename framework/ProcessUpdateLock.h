@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace ZEV {
 
@@ -11,6 +12,11 @@ namespace ZEV {
 // reconfiguration. The audio side never waits: it skips the block while
 // reconfiguration runs. Reconfiguration yields until a running block ends.
 // Only an owner releases the word.
+//
+// Reconfigurations on different threads exclude each other through a
+// mutex the audio side never touches: another instance's preparation calls
+// the shell callback on its own thread while this instance prepares, and
+// the word alone would let the second one in.
 class ProcessUpdateLock {
 public:
     static constexpr int kFree = 0;
@@ -45,12 +51,13 @@ public:
         bool granted = false;
     };
 
-    // Held for one reconfiguration. Taken from 0 to -1; a word already at
-    // -1 (a reconfiguration further up the same call chain) goes on without
+    // Held for one reconfiguration. Waits for a reconfiguration on another
+    // thread, then takes the word from 0 to -1; a word already at -1 (a
+    // reconfiguration further up the same call chain) goes on without
     // owning it; a word at 1 yields the thread and tries again.
     class ReconfigurationHold {
     public:
-        explicit ReconfigurationHold(ProcessUpdateLock& lock) : word(lock.word)
+        explicit ReconfigurationHold(ProcessUpdateLock& lock) : exclusion(lock.reconfigurations), word(lock.word)
         {
             for (;;) {
                 int expected = kFree;
@@ -74,6 +81,8 @@ public:
         bool ownsWord() const { return owner; }
 
     private:
+        // Released after the word: the next reconfiguration finds it free.
+        std::lock_guard<std::recursive_mutex> exclusion;
         std::atomic<int>& word;
         bool owner = false;
     };
@@ -81,6 +90,7 @@ public:
     int load() const { return word.load(); }
 
 private:
+    std::recursive_mutex reconfigurations;
     std::atomic<int> word { kFree };
 };
 

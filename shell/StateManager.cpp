@@ -15,7 +15,7 @@ unsigned kindIndex(UIID uiid) { return static_cast<unsigned>(uiid); }
 unsigned short StateManager::slotCountOf(UIID uiid)
 {
     switch (uiid) {
-    case UIID::Converter: return 11;
+    case UIID::Converter: return 12;
     case UIID::Control: return 28;
     case UIID::Encoder: return 16;
     case UIID::Spatialiser: return 27;

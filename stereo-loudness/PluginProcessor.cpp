@@ -3,7 +3,7 @@
 #include "PluginEditor.h"
 #include "framework/CompanionLayouts.h"
 #include "framework/FourCharCode.h"
-#include "framework/Noop.h"
+#include "framework/InheritingNoop.h"
 #include "framework/PluginLogos.h"
 
 namespace ZEV {
@@ -22,9 +22,11 @@ SingleInstanceSlot<StereoLoudness> StereoLoudness::instance_;
 
 juce::AudioProcessor* StereoLoudness::create()
 {
-    return createSingleInstance<juce::AudioProcessor>(
-        instance_, [] { return new StereoLoudness(); },
-        [] { return new Noop<StereoLoudnessLogo>(getMaxChannelCountBusProperties()); });
+    const auto makeReal = [] { return new StereoLoudness(); };
+    return createSingleInstance<juce::AudioProcessor>(instance_, makeReal, [makeReal] {
+        return new InheritingNoop<StereoLoudnessLogo>(getMaxChannelCountBusProperties(), instance_,
+                                                      [makeReal] { return buildClaimed(instance_, makeReal); });
+    });
 }
 
 StereoLoudness::BusesProperties StereoLoudness::getMaxChannelCountBusProperties()

@@ -14,7 +14,8 @@ namespace Audio {
 class StereoLoudness : public CompanionProcessor {
 public:
     // The bundle's factory: the real processor while none lives in this
-    // bundle's process, else a placeholder.
+    // bundle's process, else a placeholder that becomes the real processor
+    // if the live one goes while it waits.
     static juce::AudioProcessor* create();
 
     StereoLoudness();

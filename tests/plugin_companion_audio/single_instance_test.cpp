@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -75,6 +76,64 @@ TEST(SingleInstanceSlot, PlaceholderStaysAPlaceholderAfterTheRealOneGoes)
     first.reset();
     EXPECT_FALSE(second->isReal());
     EXPECT_TRUE(slot.isFree());
+}
+
+// A placeholder that waits for the slot, as a host's replacement of an
+// instance does, and builds the real one when it holds the slot.
+struct Heir : ZEV::SlotHeir {
+    explicit Heir(SingleInstanceSlot<Real>& owner) : slot(owner) { slot.addHeir(this); }
+    ~Heir() override
+    {
+        slot.removeHeir(this);
+        if (real != nullptr)
+            real.reset();
+        else if (holds)
+            slot.release();
+    }
+    void inherit() override { holds = true; }
+    bool build()
+    {
+        if (holds && real == nullptr)
+            real.reset(ZEV::buildClaimed(slot, [this] { return new Real(slot); }));
+        return real != nullptr;
+    }
+    SingleInstanceSlot<Real>& slot;
+    bool holds = false;
+    std::unique_ptr<Real> real;
+};
+
+TEST(SingleInstanceSlot, TheLatestHeirTakesOverWhenTheRealOneGoes)
+{
+    SingleInstanceSlot<Real> slot;
+    auto real = std::unique_ptr<Product>(create(slot));
+    ASSERT_TRUE(real->isReal());
+    auto older = std::make_unique<Heir>(slot);
+    auto replacement = std::make_unique<Heir>(slot);
+    EXPECT_FALSE(older->holds || replacement->holds);
+
+    real.reset();
+    EXPECT_TRUE(replacement->holds);
+    EXPECT_FALSE(older->holds);
+    EXPECT_FALSE(slot.isFree()) << "held for the heir";
+    EXPECT_FALSE(std::unique_ptr<Product>(create(slot))->isReal()) << "a new insert meanwhile is a placeholder";
+    ASSERT_TRUE(replacement->build());
+    EXPECT_EQ(slot.get(), replacement->real.get());
+
+    replacement.reset();
+    EXPECT_TRUE(older->holds) << "the next heir in line";
+    older.reset();
+    EXPECT_TRUE(slot.isFree()) << "an heir that goes unbuilt passes the slot on";
+    EXPECT_TRUE(std::unique_ptr<Product>(create(slot))->isReal());
+}
+
+// A placeholder made while the slot is free (its real build failed) waits
+// like any other: the next insert is real.
+TEST(SingleInstanceSlot, AnHeirDoesNotTakeAFreeSlot)
+{
+    SingleInstanceSlot<Real> slot;
+    Heir heir(slot);
+    EXPECT_TRUE(std::unique_ptr<Product>(create(slot))->isReal());
+    EXPECT_TRUE(heir.holds) << "and waits for the next one to go";
 }
 
 TEST(SingleInstanceSlot, AnyExceptionWhileBuildingFreesTheSlot)

@@ -59,6 +59,7 @@ TEST(DuolumeProcessor, OneActivePerProcessAndAPlaceholderAfter)
     EXPECT_EQ(placeholder->getTotalNumInputChannels(), 2);
     EXPECT_EQ(placeholder->getTotalNumOutputChannels(), 2);
     duolume.reset();
+    second.reset(); // it took the slot over as the real one went
     EXPECT_NE(makeDuolume(), nullptr) << "a new insert after removal is real";
 }
 

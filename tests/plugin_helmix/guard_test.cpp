@@ -1,9 +1,10 @@
 // One Helmix per bundle in a process: further inserts are the placeholder,
-// which passes audio and tells the user to remove it.
+// which passes audio and tells the user to remove it, and takes over when
+// the real one goes while it waits.
 #include "HelmixRig.h"
 #include "support/AllocationCounter.h"
 
-#include "framework/Noop.h"
+#include "framework/InheritingNoop.h"
 #include "framework/PluginLogos.h"
 
 #include <atomic>
@@ -11,7 +12,7 @@
 namespace {
 
 using namespace HelmixTest;
-using Placeholder = ZEV::Audio::Noop<ZEV::ControlLogo>;
+using Placeholder = ZEV::Audio::InheritingNoop<ZEV::ControlLogo>;
 
 // Sets the wrapper type for processors made on this thread, and resets it.
 class AsWrapper {
@@ -86,8 +87,19 @@ TEST(HelmixGuard, SecondInsertIsAPlaceholderThatPassesAudio)
     for (int c = 0; c < 16; ++c)
         EXPECT_EQ(std::memcmp(buffer.getReadPointer(c), copy.getReadPointer(c), 512 * sizeof(float)), 0);
 
+    // The real one goes: the waiting placeholder holds the slot, and from
+    // its next preparation on it is Helmix, decoding.
     helmix.reset();
-    EXPECT_NE(dynamic_cast<Placeholder*>(second.get()), nullptr) << "stays a placeholder";
+    std::unique_ptr<juce::AudioProcessor> third(ControlPlugin::create());
+    EXPECT_EQ(third->getName(), "Noop") << "the slot is the waiting placeholder's";
+    third.reset();
+    placeholder->prepareToPlay(48000.0, 512);
+    EXPECT_EQ(placeholder->getName(), "Helmix");
+    ASSERT_NE(dynamic_cast<ControlPlugin*>(placeholder->getRealProcessor()), nullptr);
+    placeholder->processBlock(buffer, midi);
+    EXPECT_GT(buffer.getMagnitude(0, 0, 512), 0.0f) << "binaural on the first two channels";
+    EXPECT_EQ(buffer.getMagnitude(5, 0, 512), 0.0f) << "the others cleared";
+    second.reset();
     EXPECT_NE(makeHelmix(), nullptr);
 }
 

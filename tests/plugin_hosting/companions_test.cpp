@@ -1,6 +1,8 @@
 // Helmix and Duolume from their built bundles: Duolume's head-locked stem
-// reaches Mixlume's metering in the same process, and a second Helmix in
-// an LV2 host is the placeholder, with the real plug-in's ports.
+// reaches Mixlume's metering in the same process, a lone LV2 Helmix or
+// Duolume stays the real plug-in through JUCE's LV2 host's preparations
+// (each builds a new instance before freeing the old one), and a second
+// Helmix in an LV2 host is the placeholder, with the real plug-in's ports.
 #include "HostedPlugin.h"
 
 #include "mix-loudness/LoudnessMetering.h"
@@ -15,6 +17,23 @@
 using namespace HostingTest;
 
 namespace {
+
+// The tag of the plug-in's own state element. JUCE's LV2 host saves LV2
+// state, whose "StateString" property holds the chunk in JUCE's base-64 form.
+juce::String lv2StateTag(juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock saved;
+    instance.getStateInformation(saved);
+    const juce::String turtle = saved.toString();
+    const int property = turtle.indexOf("StateString>");
+    const int open = property < 0 ? -1 : turtle.indexOfChar(property, '"');
+    const int close = open < 0 ? -1 : turtle.indexOfChar(open + 1, '"');
+    juce::MemoryBlock chunk;
+    if (close < 0 || !chunk.fromBase64Encoding(turtle.substring(open + 1, close)))
+        return "(no state string in " + turtle + ")";
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+    return xml != nullptr ? xml->getTagName() : juce::String("(no element)");
+}
 
 bool sameSamples(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int numChannels)
 {
@@ -43,9 +62,7 @@ struct MixlumeMetering {
 } // namespace
 
 // EBU Tech 3341, case 1: a 1 kHz sine at -23 dBFS in both channels reads
-// -23 LUFS. As VST3: JUCE's LV2 host makes a new instance in prepareToPlay
-// before it frees the old one, so a prepared LV2 Duolume alone is the
-// placeholder (see the LV2 Helmix test below).
+// -23 LUFS.
 TEST(CompanionsVst3, DuolumesStemReadsMinus23LufsInMixlume)
 {
     MixlumeMetering mixlume;
@@ -80,10 +97,64 @@ TEST(CompanionsVst3, DuolumesStemReadsMinus23LufsInMixlume)
     stemTrack->releaseResources();
 }
 
+// A lone LV2 Helmix, prepared again and again by JUCE's LV2 host (which
+// replaces the instance each time), keeps its state and decodes every block.
+TEST(CompanionsLv2, LoneHelmixStaysRealThroughPreparations)
+{
+    Host host;
+    auto instance = host.load(helmix(), Format::Lv2);
+    ASSERT_NE(instance, nullptr);
+    juce::Random random(5);
+    juce::AudioBuffer<float> buffer(16, kBlockSize);
+    juce::MidiBuffer midi;
+    for (int preparation = 0; preparation < 4; ++preparation) {
+        instance->prepareToPlay(preparation % 2 ? 44100.0 : kSampleRate, kBlockSize);
+        EXPECT_EQ(lv2StateTag(*instance), "ZEV_TALVERIN_CONTROL") << "preparation " << preparation;
+        for (int block = 0; block < 4; ++block) {
+            fillNoise(buffer, random);
+            instance->processBlock(buffer, midi);
+            EXPECT_EQ(buffer.getRMSLevel(5, 0, kBlockSize), 0.0f) << "preparation " << preparation;
+            EXPECT_GT(buffer.getRMSLevel(0, 0, kBlockSize), 0.0f) << "binaural, preparation " << preparation;
+        }
+        pumpMessages(2);
+    }
+    instance.reset();
+    pumpMessages(20);
+}
+
+// A lone LV2 Duolume, prepared again and again, keeps its state and hands
+// its stem to Mixlume's metering after the last preparation.
+TEST(CompanionsLv2, LoneDuolumeStaysRealThroughPreparations)
+{
+    MixlumeMetering mixlume;
+    Host host;
+    auto instance = host.load(duolume(), Format::Lv2);
+    ASSERT_NE(instance, nullptr);
+    for (int preparation = 0; preparation < 4; ++preparation) {
+        instance->prepareToPlay(kSampleRate, kBlockSize);
+        EXPECT_EQ(lv2StateTag(*instance), "ZEV_STEREO_LOUDNESS") << "preparation " << preparation;
+    }
+    ASSERT_TRUE(mixlume.metering.hasMeter());
+    juce::AudioBuffer<float> stem(2, kBlockSize);
+    juce::MidiBuffer midi;
+    std::vector<float> silence(size_t(16) * kBlockSize, 0.0f);
+    std::vector<const float*> mix;
+    for (int c = 0; c < 16; ++c)
+        mix.push_back(silence.data() + size_t(c) * kBlockSize);
+    juce::Random random(7);
+    for (int block = 0; block < int(kSampleRate / kBlockSize); ++block) {
+        fillNoise(stem, random);
+        instance->processBlock(stem, midi);
+        mixlume.metering.process(mix.data(), 16, kBlockSize, false);
+    }
+    EXPECT_GT(mixlume.metering.getMomentaryLoudness(), -40.0) << "the stem reached the metering";
+    instance.reset();
+    pumpMessages(20);
+}
+
 // Two LV2 Helmix inserts: one decodes, the other is the placeholder with
-// the real plug-in's 16 + 16 ports, passing audio. (JUCE's LV2 host makes a
-// new instance in prepareToPlay before freeing the old one, so which insert
-// ends up real depends on the order of the calls: here the second.)
+// the real plug-in's 16 + 16 ports, passing audio; preparing them again
+// (JUCE's LV2 host replaces each instance then) changes neither.
 TEST(CompanionsLv2, TwoHelmixInsertsAreOneRealAndOnePlaceholder)
 {
     Host host;
@@ -91,11 +162,14 @@ TEST(CompanionsLv2, TwoHelmixInsertsAreOneRealAndOnePlaceholder)
     auto second = host.load(helmix(), Format::Lv2);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    for (auto* instance : { first.get(), second.get() }) {
-        EXPECT_EQ(instance->getTotalNumInputChannels(), 16);
-        EXPECT_EQ(instance->getTotalNumOutputChannels(), 16);
-        instance->prepareToPlay(kSampleRate, kBlockSize);
-    }
+    for (int preparation = 0; preparation < 3; ++preparation)
+        for (auto* instance : { first.get(), second.get() }) {
+            EXPECT_EQ(instance->getTotalNumInputChannels(), 16);
+            EXPECT_EQ(instance->getTotalNumOutputChannels(), 16);
+            instance->prepareToPlay(kSampleRate, kBlockSize);
+        }
+    EXPECT_EQ(lv2StateTag(*first), "ZEV_TALVERIN_CONTROL");
+    EXPECT_EQ(lv2StateTag(*second), "ZEV_Noop");
     juce::Random random(11);
     juce::AudioBuffer<float> buffer(16, kBlockSize);
     juce::MidiBuffer midi;
@@ -117,7 +191,8 @@ TEST(CompanionsLv2, TwoHelmixInsertsAreOneRealAndOnePlaceholder)
     }
     EXPECT_EQ(passed[0] + passed[1], 8) << "one passes every block";
     EXPECT_EQ(decoded[0] + decoded[1], 8) << "the other decodes every block";
-    EXPECT_TRUE((passed[0] == 8 && decoded[1] == 8) || (passed[1] == 8 && decoded[0] == 8));
+    EXPECT_EQ(decoded[0], 8) << "the first insert is the real one";
+    EXPECT_EQ(passed[1], 8) << "the second is the placeholder";
     second.reset();
     first.reset();
     pumpMessages(20);

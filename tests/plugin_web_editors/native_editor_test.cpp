@@ -1,11 +1,13 @@
 // The native editors that the plug-ins carry but do not open: Helmix's
 // timecode input, the listener angles shown from a quaternion, Decode
-// Binaural in Pro Tools, the layouts, and a screen grab of each.
+// Binaural in Pro Tools, the notice at rates without binaural filters, the
+// layouts, and a screen grab of each.
 #include "WebEditorRig.h"
 
 #include "control/ControlPluginEditor.h"
 #include "control/ListenerAngles.h"
 #include "converter/ZEVConverterEditor.h"
+#include "framework/BinauralRateNotice.h"
 
 #include <cmath>
 
@@ -188,6 +190,58 @@ TEST(FormshiftNativeEditor, LayoutBindingsAndScreenGrab)
     show(editor);
     gui_test::pump(300);
     EXPECT_TRUE(grabWindow(editor, "formshift_native_editor.png"));
+}
+
+// Rates without binaural filters: the notice's text, in a card grown for it.
+struct RateCase {
+    double rate;
+    bool notice;
+};
+const RateCase kRateCases[] = { { 48000.0, false }, { 22050.0, true }, { 96000.0, false }, { 384000.0, true },
+                                { 44100.0, false } };
+
+void expectNotice(juce::Label& notice, bool shown, double rate)
+{
+    EXPECT_EQ(notice.getText(), shown ? juce::String(ZEV::kBinauralRateNotice) : juce::String()) << rate;
+    EXPECT_EQ(notice.getHeight() > 0, shown) << rate;
+}
+
+TEST(HelmixNativeEditor, BinauralRateNoticeFollowsTheRate)
+{
+    auto helmix = makeHelmix();
+    ASSERT_NE(helmix, nullptr);
+    ControlPluginEditor editor(*helmix, { [] { return false; }, [] { return 25.0f; } });
+    auto& view = editor.getView();
+    const int plainHeight = view.getHeight();
+    for (const auto& c : kRateCases) {
+        helmix->prepareToPlay(c.rate, 512);
+        view.updateUiFromParams();
+        expectNotice(view.getBinauralRateNotice(), c.notice, c.rate);
+        EXPECT_EQ(view.getHeight() > plainHeight, c.notice) << c.rate;
+        if (c.rate == 22050.0) {
+            show(editor);
+            gui_test::pump(300);
+            EXPECT_TRUE(grabWindow(editor, "helmix_native_editor_rate_notice.png"));
+        }
+    }
+}
+
+TEST(FormshiftNativeEditor, BinauralRateNoticeFollowsTheRate)
+{
+    ZEVConverter processor;
+    ZEVConverterEditor editor(processor);
+    const int plainHeight = editor.getHeight();
+    for (const auto& c : kRateCases) {
+        processor.prepareToPlay(c.rate, 512);
+        editor.refresh();
+        expectNotice(editor.getBinauralRateNotice(), c.notice, c.rate);
+        EXPECT_EQ(editor.getHeight() > plainHeight, c.notice) << c.rate;
+        if (c.rate == 22050.0) {
+            show(editor);
+            gui_test::pump(300);
+            EXPECT_TRUE(grabWindow(editor, "formshift_native_editor_rate_notice.png"));
+        }
+    }
 }
 
 } // namespace

@@ -112,7 +112,7 @@ TEST_F(StateManagerTest, InitialTablesOfEveryKind)
         for (unsigned short key = 1; key < s->slotCount; ++key)
             EXPECT_EQ(s->get(key), 0.0);
     }
-    EXPECT_EQ(StateManager::slotCountOf(UIID::Converter), 11);
+    EXPECT_EQ(StateManager::slotCountOf(UIID::Converter), 12);
     EXPECT_EQ(StateManager::slotCountOf(UIID::Encoder), 16);
 }
 
@@ -177,7 +177,7 @@ TEST_F(StateManagerTest, ReplaySendsPropertiesThenName)
 TEST_F(StateManagerTest, ReplayCountsPerKind)
 {
     const std::pair<UIID, size_t> kinds[] = {
-        {UIID::Converter, 6}, {UIID::Control, 23}, {UIID::Encoder, 11}, {UIID::Spatialiser, 22}};
+        {UIID::Converter, 7}, {UIID::Control, 23}, {UIID::Encoder, 11}, {UIID::Spatialiser, 22}};
     for (const auto& k : kinds) {
         rec.calls.clear();
         ASSERT_EQ(state.registerInstance(k.first), 0);

@@ -101,6 +101,19 @@ def screenshot(browser, name):
         browser.save_screenshot(os.path.join(sys.argv[1], name + ".png"))
 
 
+def check_binaural_rate_notice(browser, kind, name, key):
+    """The notice row shows only while the processor's key is 1 (its rate has no binaural filters)."""
+    check(not control(browser, key).is_displayed(), "%s: binaural notice hidden at first" % name)
+    for value, shown in ((1, True), (0, False), (1, True)):
+        check(send(kind, key, value), "%s: peer sends %d = %d" % (name, key, value))
+        check(wait_until(lambda: control(browser, key).is_displayed() == shown),
+              "%s: binaural notice %s for %d" % (name, "shown" if shown else "hidden", value))
+    text = control(browser, key).text
+    check(text == "Binaural monitoring needs a sample rate of 44.1, 48, 96 or 192 kHz.",
+          "%s: binaural notice text %r" % (name, text))
+    check(control(browser, key).tag_name == "output", "%s: key %d read-only" % (name, key))
+
+
 def converter_checks(browser, port, instance):
     kind = 0
     # A value set before the page loads is shown from the attach replay.
@@ -166,7 +179,9 @@ def converter_checks(browser, port, instance):
         "v.setUint16(0, 1, true); v.setUint16(2, zevLink.instance, true); zevLink.receive(b);")
     check(number_of(browser, 6) == 42.5, "converter: a foreign frame moved a control")
 
+    check_binaural_rate_notice(browser, kind, "converter", 11)
     screenshot(browser, "converter")
+    check(send(kind, 11, 0), "converter: peer sends 11 = 0")
     reach_every_key(browser, kind, "converter", sliders=[5, 6, 7, 8], lists=[9, 10], toggles=[], numbers=[])
 
 
@@ -230,7 +245,9 @@ def controller_checks(browser, port, instance):
     for key in (23, 27):
         check(control(browser, key).tag_name == "output", "controller: key %d read-only" % key)
 
+    check_binaural_rate_notice(browser, kind, "controller", 15)
     screenshot(browser, "controller")
+    check(send(kind, 15, 0), "controller: peer sends 15 = 0")
     reach_every_key(browser, kind, "controller",
                     sliders=[5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 18],
                     lists=[26], toggles=[16, 19, 20, 22, 24, 25], numbers=[21])
