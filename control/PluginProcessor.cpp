@@ -227,7 +227,7 @@ RoomSettings ControlPlugin::roomSettings() const
     room.width = static_cast<float>(hostParameters[RoomWidth]->getDenormalisedValue());
     room.height = static_cast<float>(hostParameters[RoomHeight]->getDenormalisedValue());
     room.length = static_cast<float>(hostParameters[RoomLength]->getDenormalisedValue());
-    room.hf = hostParameters[RoomHf]->getValue();
+    room.hf = static_cast<float>(hostParameters[RoomHf]->getDenormalisedValue());
     room.ampDb = static_cast<float>(hostParameters[RoomAmp]->getDenormalisedValue());
     return room;
 }

@@ -35,10 +35,13 @@ float AudioParameter::getValue() const { return static_cast<float>(value.load())
 
 void AudioParameter::setValue(float newValue)
 {
-    double const n = newValue;
-    // A non-finite value from a host, a state or a remote peer is refused:
-    // it must never reach the engine.
-    if (!std::isfinite(n) || n == value.load())
+    // Hosts, saved states and remote peers may hand over anything: a
+    // non-finite value is refused and others are held to 0..1, so that
+    // nothing outside the range reaches the engine or a saved state.
+    if (!std::isfinite(newValue))
+        return;
+    double const n = juce::jlimit(0.0, 1.0, static_cast<double>(newValue));
+    if (n == value.load())
         return;
     value.store(n);
     if (callbacksEnabled.load())

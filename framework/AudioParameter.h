@@ -24,7 +24,7 @@ public:
     ~AudioParameter() override;
 
     float getValue() const override;
-    // Stores the value as given (a non-finite one is ignored); runs
+    // Stores the value held to 0..1 (a non-finite one is ignored); runs
     // valueCallback when it changed and callbacks are enabled.
     void setValue(float newValue) override;
     float getDefaultValue() const override;

@@ -25,7 +25,7 @@ void setParamInXml(juce::XmlElement* xml, juce::AudioProcessorParameter* paramet
     double value = xml->getDoubleAttribute(attributeName(parameter), fallback);
     if (!std::isfinite(value))
         value = fallback;
-    parameter->setValue(static_cast<float>(value));
+    parameter->setValue(static_cast<float>(juce::jlimit(0.0, 1.0, value)));
 }
 
 void announceRestoredValues(juce::AudioProcessor& processor)

@@ -7,7 +7,8 @@ namespace ZEV {
 // parameter's name without spaces, the value its normalised value.
 void getParamInXml(juce::XmlElement& xml, juce::AudioProcessorParameter* parameter);
 // Restores one parameter (plain setValue, the host is not told); a missing
-// or non-finite attribute restores the default. A null element does nothing.
+// or non-finite attribute restores the default, one outside 0..1 the
+// nearer end of the range. A null element does nothing.
 void setParamInXml(juce::XmlElement* xml, juce::AudioProcessorParameter* parameter);
 // After a restore: an LV2 host learns parameter values only from change
 // notifications, so it is told every restored value. Other wrappers read

@@ -38,6 +38,21 @@ constexpr juce::int32 fourCharCode(const char (&code)[5])
                                     | (static_cast<juce::uint32>(code[2]) << 8) | static_cast<juce::uint32>(code[3]));
 }
 
+// A saved input type: one of the numbers of InputTypes written as a plain
+// integer, else -1 (anything else would make the processor pass its input
+// through or render nothing).
+int savedInputType(const juce::String& text)
+{
+    const juce::String digits = text.trim();
+    if (digits.isEmpty() || digits.length() > 2 || !digits.containsOnly("0123456789"))
+        return -1;
+    const int type = digits.getIntValue();
+    for (const auto& info : InputTypesWithInfo)
+        if (info.type == type)
+            return type;
+    return -1;
+}
+
 } // namespace
 
 ZEVSpatialiser::BusesProperties ZEVSpatialiser::getDefaultBusesProperties()
@@ -387,7 +402,9 @@ void ZEVSpatialiser::updateAmbisonicsCoeffs()
     if (target == nullptr)
         return;
     target->setRotation(q, false);
-    target->setEnvelopmentLevel(ambiEnvelopment->getValue(), true);
+    // Normalised (0..1, the same in parameter units); the weights grow
+    // without bound outside that range.
+    target->setEnvelopmentLevel(juce::jlimit(0.0f, 1.0f, ambiEnvelopment->getValue()), true);
 }
 
 void ZEVSpatialiser::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -644,7 +661,10 @@ void ZEVSpatialiser::restoreState(const juce::XmlElement& xml)
     if (std::isfinite(size) && size >= kMinMapSize && size <= kMaxMapSize)
         mapSize.store(static_cast<float>(size));
 
-    inputType.store(xml.getIntAttribute(inputTypeId, inputType.load()));
+    // An unknown input type is refused like the view values: the current one stays.
+    const int restoredType = savedInputType(xml.getStringAttribute(inputTypeId));
+    if (restoredType >= 0)
+        inputType.store(restoredType);
     if (linkLive) {
         // The server may hold other values for the instance (its replay is
         // not applied after a restore): every keyed value goes, changed or not.

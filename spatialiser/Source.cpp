@@ -111,7 +111,9 @@ void Source::update()
         spatialiser->toggleReflections(toggleOf(ToggleRoom));
         spatialiser->toggleDoppler(toggleOf(ToggleDoppler));
         spatialiser->setDopplerIntensity(valueOf(DopplerLevel));
-        spatialiser->setSpread(params[Spread]->getValue());
+        // The engine takes the normalised spread; its weights grow without
+        // bound outside 0..1.
+        spatialiser->setSpread(juce::jlimit(0.0f, 1.0f, params[Spread]->getValue()));
         spatialiser->toggleDirectionalFilter(toggleOf(DirectionalToggle));
         spatialiser->setDirectionalFilterParams(valueOf(DirectionalSourceYaw), valueOf(DirectionalSourcePitch),
                                                 valueOf(DirectionalEffectLevel), valueOf(DirectionalCoverageAngle));
