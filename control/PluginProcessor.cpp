@@ -8,6 +8,7 @@
 #include "framework/Noop.h"
 #include "framework/PluginLogos.h"
 
+#include "shell/SuiteVersion.h"
 #include "shell/ZEV_PluginShell.h"
 
 #include <cmath>
@@ -91,7 +92,8 @@ juce::AudioProcessor* ControlPlugin::create()
     return createSingleInstance<juce::AudioProcessor>(
         instance_, [] { return new ControlPlugin(); },
         [] {
-            return new Noop<ControlLogo>(getDefaultBusesProperties(juce::PluginHostType::getPluginLoadedAs()));
+            return new Noop<ControlLogo>(getDefaultBusesProperties(juce::PluginHostType::getPluginLoadedAs()),
+                                         { "Helmix", ControlVersion });
         });
 }
 

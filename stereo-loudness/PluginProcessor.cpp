@@ -6,6 +6,8 @@
 #include "framework/Noop.h"
 #include "framework/PluginLogos.h"
 
+#include "shell/SuiteVersion.h"
+
 namespace ZEV {
 namespace Audio {
 namespace {
@@ -24,7 +26,7 @@ juce::AudioProcessor* StereoLoudness::create()
 {
     return createSingleInstance<juce::AudioProcessor>(
         instance_, [] { return new StereoLoudness(); },
-        [] { return new Noop<StereoLoudnessLogo>(getMaxChannelCountBusProperties()); });
+        [] { return new Noop<StereoLoudnessLogo>(getMaxChannelCountBusProperties(), { "Duolume", StereoLoudnessVersion }); });
 }
 
 StereoLoudness::BusesProperties StereoLoudness::getMaxChannelCountBusProperties()
