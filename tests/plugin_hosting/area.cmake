@@ -42,6 +42,12 @@ if(TARGET Pannora_VST3)
         "$<TARGET_FILE_DIR:${_plugin}_LV2>/.." "${_uri}" ${_ins} ${_outs})
     set_tests_properties(plugin_hosting.jalv_bare_display_${_lower} PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120)
   endforeach()
+  # Pannora's editor in jalv.gtk3 (JUCE's X11 editor embedded by suil) on
+  # such a display.
+  add_test(NAME plugin_hosting.jalv_bare_display_pannora_editor
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" /bin/bash ${CMAKE_CURRENT_LIST_DIR}/jalv_editor_run.sh
+      "$<TARGET_FILE_DIR:Pannora_LV2>/.." "${_pannora_uri}" Pannora)
+  set_tests_properties(plugin_hosting.jalv_bare_display_pannora_editor PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120)
 
   # What command (1) installs, in a temporary prefix (the Standalone too).
   add_dependencies(${ZEV_TEST_TARGET} Pannora_Standalone Formshift_Standalone)
