@@ -204,7 +204,7 @@ void ControlPluginEditor::ControlView::updateRpyUiState()
 ControlPluginEditor::ControlPluginEditor(Plugin& owner) : ControlPluginEditor(owner, Host::ofRunningHost(owner)) {}
 
 ControlPluginEditor::ControlPluginEditor(Plugin& owner, const Host& host)
-    : juce::AudioProcessorEditor(owner), processor(owner), footer(ControlVersion), view(owner, host)
+    : juce::AudioProcessorEditor(owner), startUp({ "Helmix", ControlVersion }), processor(owner), footer(ControlVersion), view(owner, host)
 {
     view.setSize(360, 927);
     viewport.setViewedComponent(&view, false);

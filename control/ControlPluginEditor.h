@@ -119,7 +119,7 @@ public:
 private:
     void timerCallback() override;
 
-    juce::SharedResourcePointer<SharedInitialiser> initialiser;
+    EditorStartUp startUp;
     Audio::ControlPlugin& processor;
     juce::Viewport viewport { {} };
     ControlLogo logo;

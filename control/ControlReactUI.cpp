@@ -4,11 +4,13 @@
 
 #include "framework/WebViewProcess.h"
 
+#include "shell/SuiteVersion.h"
+
 namespace ZEV {
 namespace UI {
 
 ControlReactUI::ControlReactUI(Audio::ControlPlugin& owner, unsigned short port)
-    : juce::AudioProcessorEditor(owner), processor(owner)
+    : juce::AudioProcessorEditor(owner), startUp({ "Helmix", ControlVersion }), processor(owner)
 {
     addAndMakeVisible(webView);
     setSize(380, 800);

@@ -1,4 +1,6 @@
 #pragma once
+#include "framework/SharedInitialiser.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -40,6 +42,7 @@ public:
     ControlWebView& getWebView() { return webView; }
 
 private:
+    EditorStartUp startUp;
     ControlWebView webView;
     Audio::ControlPlugin& processor;
 

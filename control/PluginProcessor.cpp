@@ -8,6 +8,7 @@
 #include "framework/InheritingNoop.h"
 #include "framework/PluginLogos.h"
 
+#include "shell/SuiteVersion.h"
 #include "shell/ZEV_PluginShell.h"
 
 #include <cmath>
@@ -91,7 +92,8 @@ juce::AudioProcessor* ControlPlugin::create()
     const auto makeReal = [] { return new ControlPlugin(); };
     return createSingleInstance<juce::AudioProcessor>(instance_, makeReal, [makeReal] {
         return new InheritingNoop<ControlLogo>(getDefaultBusesProperties(juce::PluginHostType::getPluginLoadedAs()),
-                                               instance_, [makeReal] { return buildClaimed(instance_, makeReal); });
+                                               { "Helmix", ControlVersion }, instance_,
+                                               [makeReal] { return buildClaimed(instance_, makeReal); });
     });
 }
 

@@ -4,11 +4,13 @@
 
 #include "framework/WebViewProcess.h"
 
+#include "shell/SuiteVersion.h"
+
 namespace ZEV {
 namespace UI {
 
 ReactUIConverter::ReactUIConverter(Audio::ZEVConverter& owner, unsigned short port)
-    : juce::AudioProcessorEditor(owner), processor(owner)
+    : juce::AudioProcessorEditor(owner), startUp({ "Formshift", ConverterVersion }), processor(owner)
 {
     addAndMakeVisible(webView);
     setSize(370, 630);

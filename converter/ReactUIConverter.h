@@ -1,4 +1,6 @@
 #pragma once
+#include "framework/SharedInitialiser.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -30,6 +32,7 @@ public:
     ConverterWebView& getWebView() { return webView; }
 
 private:
+    EditorStartUp startUp;
     // JUCE's default options unload the page while the view is hidden.
     ConverterWebView webView;
     Audio::ZEVConverter& processor;

@@ -6,11 +6,13 @@
 #include "framework/BinauralRateNotice.h"
 #include "framework/Colours.h"
 
+#include "shell/SuiteVersion.h"
+
 namespace ZEV {
 namespace UI {
 
 ZEVConverterEditor::ZEVConverterEditor(Audio::ZEVConverter& owner)
-    : juce::AudioProcessorEditor(owner), processor(owner)
+    : juce::AudioProcessorEditor(owner), startUp({ "Formshift", ConverterVersion }), processor(owner)
 {
     rotateTitle.setText(kRotatorTitle, juce::dontSendNotification);
     gainTitle.setText(kCrossOrderGainsTitle, juce::dontSendNotification);

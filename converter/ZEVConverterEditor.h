@@ -37,7 +37,7 @@ public:
 private:
     void timerCallback() override;
 
-    juce::SharedResourcePointer<SharedInitialiser> initialiser;
+    EditorStartUp startUp;
     Audio::ZEVConverter& processor;
     ConverterLogo logo;
     HeightAdaptiveCard inputCard, rotateCard, gainCard, outputCard;

@@ -60,8 +60,9 @@ public:
     using MakeReal = std::function<juce::AudioProcessor*()>;
 
     template <typename T>
-    InheritingNoop(const juce::AudioProcessor::BusesProperties& buses, SingleInstanceSlot<T>& slot, MakeReal make)
-        : Noop<LogoComponent>(buses)
+    InheritingNoop(const juce::AudioProcessor::BusesProperties& buses, CrashReportModule plugin,
+                   SingleInstanceSlot<T>& slot, MakeReal make)
+        : Noop<LogoComponent>(buses, std::move(plugin))
         , makeReal(std::move(make))
         , leaveSlot([&slot, this] { slot.removeHeir(this); })
         , releaseSlot([&slot] { slot.release(); })

@@ -6,6 +6,7 @@
 #include "Colours.h"
 #include "InertProcessor.h"
 #include "ParamXml.h"
+#include "SharedInitialiser.h"
 #include "StateXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,7 +18,8 @@ namespace Audio {
 const juce::String kNoopMessage
     = "There must be only one plugin of this type in the session.\nPlease remove this instance";
 
-// LogoComponent: the logo its editor shows (the real plug-in's).
+// LogoComponent: the logo its editor shows (the real plug-in's); plugin:
+// the real plug-in, which crash reports name once the editor opened.
 //
 // Its buses are the real plug-in's defaults for the running wrapper,
 // enabled: an LV2 host connects the ports its TTL lists (the real
@@ -27,7 +29,7 @@ const juce::String kNoopMessage
 template <typename LogoComponent>
 class Noop : public InertProcessor {
 public:
-    explicit Noop(const BusesProperties& buses) : InertProcessor(buses) {}
+    Noop(const BusesProperties& buses, CrashReportModule plugin) : InertProcessor(buses), plugin(std::move(plugin)) {}
 
     const juce::String getName() const override { return "Noop"; }
     bool isBusesLayoutSupported(const BusesLayout&) const override { return true; }
@@ -51,7 +53,7 @@ public:
 
     class NoopEditor : public juce::AudioProcessorEditor {
     public:
-        explicit NoopEditor(Noop& owner) : juce::AudioProcessorEditor(owner)
+        explicit NoopEditor(Noop& owner) : juce::AudioProcessorEditor(owner), startUp(owner.plugin)
         {
             setSize(400, 200);
             messageLabel.setText(kNoopMessage, juce::dontSendNotification);
@@ -79,12 +81,15 @@ public:
         juce::Label& getMessageLabel() { return messageLabel; }
 
     private:
+        EditorStartUp startUp;
         LogoComponent logo;
         juce::Label messageLabel;
     };
 
 private:
     static constexpr const char* kStateTag = "ZEV_Noop";
+
+    CrashReportModule const plugin;
 
     AudioParameter placeholderParameter { ParamSettings { {}, {}, 0.0, 0.0, 0.0, 0, false, false, 0, false } };
 

@@ -19,4 +19,6 @@ SharedInitialiser::SharedInitialiser()
         new CrashDialog(); // deletes itself
 }
 
+EditorStartUp::EditorStartUp(const CrashReportModule& plugin) { setCrashReportModule(plugin); }
+
 } // namespace ZEV

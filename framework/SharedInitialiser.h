@@ -1,4 +1,5 @@
 #pragma once
+#include "CrashReportSettings.h"
 
 namespace ZEV {
 
@@ -10,6 +11,16 @@ namespace ZEV {
 class SharedInitialiser {
 public:
     SharedInitialiser();
+};
+
+// What every editor of the suite holds: the bundle's start-up work, and
+// crash reports sent from now on name this plug-in. Message thread.
+class EditorStartUp {
+public:
+    explicit EditorStartUp(const CrashReportModule& plugin);
+
+private:
+    juce::SharedResourcePointer<SharedInitialiser> shared;
 };
 
 } // namespace ZEV

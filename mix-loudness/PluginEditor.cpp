@@ -11,10 +11,8 @@ namespace ZEV {
 namespace UI {
 
 MixLoudnessEditor::MixLoudnessEditor(Audio::MixLoudness& p)
-    : juce::AudioProcessorEditor(p), processor(p), footer(MixLoudnessVersion)
+    : juce::AudioProcessorEditor(p), startUp({ "Mixlume", MixLoudnessVersion }), processor(p), footer(MixLoudnessVersion)
 {
-    // The bundle's default look-and-feel, for whatever this editor opens.
-    LookAndFeel::installAsDefault();
     tooltipWindow->setLookAndFeel(&lookAndFeel);
     setLookAndFeel(&lookAndFeel);
     setSize(360, 480);

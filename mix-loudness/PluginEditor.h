@@ -4,6 +4,7 @@
 #include "framework/GuiFooter.h"
 #include "framework/LookAndFeel.h"
 #include "framework/PluginLogos.h"
+#include "framework/SharedInitialiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,6 +27,7 @@ public:
     MeteringBarSection& getSection() { return section; }
 
 private:
+    EditorStartUp startUp;
     Audio::MixLoudness& processor;
     MixLoudnessLogo logo;
     MeteringBarSection section;

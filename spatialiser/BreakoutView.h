@@ -10,7 +10,6 @@
 #include "framework/GuiComboBox.h"
 #include "framework/GuiSlider.h"
 #include "framework/PluginLogos.h"
-#include "framework/SharedInitialiser.h"
 
 #include "shell/SPSCQ.h"
 
@@ -119,7 +118,6 @@ private:
     void chooseControl(int id);
     void setUpButtons();
 
-    juce::SharedResourcePointer<SharedInitialiser> startUp;
     std::unique_ptr<OscBrowseThread> browseThread;
     Header header;
     BreakoutPlayer player;

@@ -1,10 +1,12 @@
 #include "BreakoutWindow.h"
 
+#include "shell/SuiteVersion.h"
+
 namespace ZEV {
 
 BreakoutWindow::BreakoutWindow(std::function<void(BreakoutWindow*)> onClose)
     : juce::DocumentWindow("Orvane Player", juce::Colours::black, juce::DocumentWindow::allButtons, true),
-      closed(std::move(onClose))
+      startUp({ "Pannora", SpatialiserVersion }), closed(std::move(onClose))
 {
     setTopLeftPosition(50, 50);
     setResizable(true, true);

@@ -1,4 +1,6 @@
 #pragma once
+#include "framework/SharedInitialiser.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -17,6 +19,7 @@ public:
     void popoutWindowButtonCallback() { closeButtonPressed(); }
 
 private:
+    EditorStartUp startUp;
     // No limits of its own: the view keeps its minimum size and aspect.
     juce::ComponentBoundsConstrainer constrainer;
     std::function<void(BreakoutWindow*)> closed;

@@ -190,9 +190,8 @@ juce::Rectangle<int> monitorAreaOf(juce::Component& editor)
 } // namespace
 
 ZEVSpatialiserEditor::ZEVSpatialiserEditor(Audio::ZEVSpatialiser& owner)
-    : juce::AudioProcessorEditor(owner), spatialiser(owner), view(owner)
+    : juce::AudioProcessorEditor(owner), startUp({ "Pannora", SpatialiserVersion }), spatialiser(owner), view(owner)
 {
-    setCrashReportModule({ "Pannora", juce::String::fromUTF8(SpatialiserVersion) });
     view.setBounds(0, 0, kViewWidth, kViewHeight);
     viewport.setViewedComponent(&view, false);
     viewport.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, Colours::CardTitle);

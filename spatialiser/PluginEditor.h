@@ -105,7 +105,7 @@ public:
 private:
     void timerCallback() override;
 
-    juce::SharedResourcePointer<SharedInitialiser> startUp;
+    EditorStartUp startUp;
     std::shared_ptr<SharedGlRenderer> renderer;
     juce::Viewport viewport;
     Audio::ZEVSpatialiser& spatialiser;

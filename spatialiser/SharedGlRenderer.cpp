@@ -75,13 +75,6 @@ SharedGlRenderer::SharedGlRenderer() : shell(PluginShell::get())
     frameStore.width = 0;
     frameStore.height = 0;
 
-    // The hidden window that hosts the master context: off the usual screen
-    // area, no mouse or keyboard input.
-    addToDesktop(kNoWindowFlags, nullptr);
-    setTopLeftPosition(-700, -500);
-    setVisible(true);
-    setSize(100, 100);
-
     try {
         library = std::make_unique<LibMediaServer>(mediaServerFolder().c_str());
     } catch (...) {
@@ -157,6 +150,13 @@ void SharedGlRenderer::reconfigureGlContexts()
 // list, with no mutex held (clients come and go on this thread only).
 void SharedGlRenderer::reattachMaster()
 {
+    if (!isOnDesktop()) {
+        // A processor without an editor runs with no window of ours: the
+        // master context and its window wait for the first view.
+        if (copyClients().empty() && breakoutWindow == nullptr)
+            return;
+        makeMasterWindow();
+    }
     for (auto* client : copyClients())
         client->detachGlContextFromParentComponent();
     masterContext.detach();
@@ -167,6 +167,16 @@ void SharedGlRenderer::reattachMaster()
         repaintTimer.startTimerHz(60);
     masterContext.triggerRepaint();
     shareWithClients();
+}
+
+// The hidden window that hosts the master context: off the usual screen
+// area, no mouse or keyboard input.
+void SharedGlRenderer::makeMasterWindow()
+{
+    addToDesktop(kNoWindowFlags, nullptr);
+    setTopLeftPosition(-700, -500);
+    setVisible(true);
+    setSize(100, 100);
 }
 
 // The master's native context exists once the render thread has set it up;
@@ -406,7 +416,11 @@ void SharedGlRenderer::showVideoWindow(bool show)
             if (breakoutWindow != nullptr)
                 breakoutWindow->popoutWindowButtonCallback();
         });
+        placeRestoredWindow();
         breakoutWindow->addComponentListener(&windowWatcher);
+        // The player's frames come from the master context.
+        if (!isOnDesktop())
+            reattachMaster();
     }
     if (show) {
         breakoutWindow->setVisible(true);
@@ -431,11 +445,27 @@ void SharedGlRenderer::videoWindowClosed(BreakoutWindow*)
     sendChangeMessage();
 }
 
+void SharedGlRenderer::placeRestoredWindow()
+{
+    if (!restoredWindowPlace.has_value())
+        return;
+    breakoutWindow->setTopLeftPosition(*restoredWindowPlace);
+    restoredWindowPlace.reset();
+}
+
 void SharedGlRenderer::publishWindowSettings()
 {
-    savedWindowExists.store(breakoutWindow != nullptr);
-    if (breakoutWindow == nullptr)
+    if (breakoutWindow == nullptr) {
+        // A restored window not made yet keeps its place in the saved state.
+        savedWindowExists.store(restoredWindowPlace.has_value());
+        savedWindowVisible.store(false);
+        if (restoredWindowPlace.has_value()) {
+            savedWindowX.store(restoredWindowPlace->x);
+            savedWindowY.store(restoredWindowPlace->y);
+        }
         return;
+    }
+    savedWindowExists.store(true);
     savedWindowVisible.store(breakoutWindow->isVisible());
     auto const position = breakoutWindow->getScreenPosition();
     savedWindowX.store(position.x);
@@ -454,19 +484,25 @@ void SharedGlRenderer::loadSettings(juce::XmlElement* xml)
     if (xml == nullptr)
         return;
     // The window is always restored hidden, where it was when it still
-    // lies on a display.
+    // lies on a display, else centred on the main one. A restore never makes
+    // it (a host may restore a project without opening an editor): the
+    // window takes the place when it is first shown.
     if (xml->hasAttribute(windowVisibleId)) {
-        if (breakoutWindow == nullptr)
-            showVideoWindow(true);
-        breakoutWindow->setVisible(false);
         breakoutView->loadSettings(xml);
         int const x = xml->getIntAttribute(windowXId), y = xml->getIntAttribute(windowYId);
         int const w = breakoutView->getWidth(), h = breakoutView->getHeight();
-        auto const screens = juce::Desktop::getInstance().getDisplays().getRectangleList(true);
-        if (screens.containsPoint(juce::Point<int>(x + w / 2, y + h / 2)))
-            breakoutWindow->setTopLeftPosition(x, y);
-        else
-            breakoutWindow->centreWithSize(w, h);
+        auto const& displays = juce::Desktop::getInstance().getDisplays();
+        juce::Point<int> place(x, y);
+        if (!displays.getRectangleList(true).containsPoint(juce::Point<int>(x + w / 2, y + h / 2))) {
+            auto const* main = displays.getPrimaryDisplay();
+            auto const area = main != nullptr ? main->userArea : juce::Rectangle<int>();
+            place = { area.getCentreX() - w / 2, area.getCentreY() - h / 2 };
+        }
+        restoredWindowPlace = place;
+        if (breakoutWindow != nullptr) {
+            breakoutWindow->setVisible(false);
+            placeRestoredWindow();
+        }
         publishWindowSettings();
     }
     auto const loaded = xml->getStringAttribute(loadedVideoId);

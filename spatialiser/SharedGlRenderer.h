@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,9 +128,11 @@ private:
     void refreshAllClients();
     void handStoreToPlayer();
     std::vector<Client*> copyClients() const;
+    void makeMasterWindow();
     void reattachMaster();
     void shareWithClients();
     void stopVrPlayer();
+    void placeRestoredWindow();
     void publishWindowSettings();
     void setLoadedVideoPath(std::string path);
 
@@ -176,6 +179,8 @@ private:
 
     std::unique_ptr<BreakoutView> breakoutView;
     std::unique_ptr<BreakoutWindow> breakoutWindow;
+    // Message thread: where a restored window goes once it is made.
+    std::optional<juce::Point<int>> restoredWindowPlace;
 
     VideoFrame frameStore; // 33.2 MB, written on the render thread only
     std::atomic<bool> reuploadRequested { false };

@@ -12,10 +12,8 @@ namespace ZEV {
 namespace UI {
 
 StereoLoudnessEditor::StereoLoudnessEditor(Audio::StereoLoudness& processor)
-    : juce::AudioProcessorEditor(processor), footer(StereoLoudnessVersion)
+    : juce::AudioProcessorEditor(processor), startUp({ "Duolume", StereoLoudnessVersion }), footer(StereoLoudnessVersion)
 {
-    // The bundle's default look-and-feel, for whatever this editor opens.
-    LookAndFeel::installAsDefault();
     tooltipWindow->setLookAndFeel(&lookAndFeel);
     setLookAndFeel(&lookAndFeel);
 

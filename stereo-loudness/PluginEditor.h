@@ -4,6 +4,7 @@
 #include "framework/GuiLabel.h"
 #include "framework/LookAndFeel.h"
 #include "framework/PluginLogos.h"
+#include "framework/SharedInitialiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,6 +30,7 @@ public:
     const StereoLoudnessLogo& getLogo() const { return logo; }
 
 private:
+    EditorStartUp startUp;
     ZEV::LookAndFeel lookAndFeel;
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     StereoLoudnessLogo logo;

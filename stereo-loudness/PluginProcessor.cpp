@@ -6,6 +6,8 @@
 #include "framework/InheritingNoop.h"
 #include "framework/PluginLogos.h"
 
+#include "shell/SuiteVersion.h"
+
 namespace ZEV {
 namespace Audio {
 namespace {
@@ -24,7 +26,8 @@ juce::AudioProcessor* StereoLoudness::create()
 {
     const auto makeReal = [] { return new StereoLoudness(); };
     return createSingleInstance<juce::AudioProcessor>(instance_, makeReal, [makeReal] {
-        return new InheritingNoop<StereoLoudnessLogo>(getMaxChannelCountBusProperties(), instance_,
+        return new InheritingNoop<StereoLoudnessLogo>(getMaxChannelCountBusProperties(),
+                                                      { "Duolume", StereoLoudnessVersion }, instance_,
                                                       [makeReal] { return buildClaimed(instance_, makeReal); });
     });
 }

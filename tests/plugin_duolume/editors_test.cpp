@@ -51,7 +51,7 @@ TEST(DuolumeEditor, TextIsVerbatimWithItsTrailingSpaces)
 template <typename Logo>
 void checkPlaceholderEditor(const juce::String& pictureName)
 {
-    ZEV::Audio::Noop<Logo> placeholder(StereoLoudness::getMaxChannelCountBusProperties());
+    ZEV::Audio::Noop<Logo> placeholder(StereoLoudness::getMaxChannelCountBusProperties(), { "Duolume", "3.3.3" });
     std::unique_ptr<juce::AudioProcessorEditor> base(placeholder.createEditor());
     auto* editor = dynamic_cast<typename ZEV::Audio::Noop<Logo>::NoopEditor*>(base.get());
     ASSERT_NE(editor, nullptr);

@@ -27,6 +27,28 @@ if(TARGET Pannora_VST3)
       "$<TARGET_FILE_DIR:Formshift_LV2>/.." "${_formshift_uri}" 16 16)
   set_tests_properties(plugin_hosting.jalv_runs_formshift PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120)
 
+  # Every bundle in jalv on a virtual display without a window manager (so
+  # without its atoms): a plug-in instantiated without an editor must leave
+  # the host running.
+  foreach(_case "Pannora 16 16" "Helmix 16 16" "Formshift 16 16" "Mixlume 16 16" "Duolume 2 2")
+    separate_arguments(_case)
+    list(GET _case 0 _plugin)
+    list(GET _case 1 _ins)
+    list(GET _case 2 _outs)
+    get_target_property(_uri ${_plugin} JUCE_LV2URI)
+    string(TOLOWER ${_plugin} _lower)
+    add_test(NAME plugin_hosting.jalv_bare_display_${_lower}
+      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" /bin/bash ${CMAKE_CURRENT_LIST_DIR}/jalv_run.sh
+        "$<TARGET_FILE_DIR:${_plugin}_LV2>/.." "${_uri}" ${_ins} ${_outs})
+    set_tests_properties(plugin_hosting.jalv_bare_display_${_lower} PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120)
+  endforeach()
+  # Pannora's editor in jalv.gtk3 (JUCE's X11 editor embedded by suil) on
+  # such a display.
+  add_test(NAME plugin_hosting.jalv_bare_display_pannora_editor
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" /bin/bash ${CMAKE_CURRENT_LIST_DIR}/jalv_editor_run.sh
+      "$<TARGET_FILE_DIR:Pannora_LV2>/.." "${_pannora_uri}" Pannora)
+  set_tests_properties(plugin_hosting.jalv_bare_display_pannora_editor PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 120)
+
   # What command (1) installs, in a temporary prefix (the Standalone too).
   add_dependencies(${ZEV_TEST_TARGET} Pannora_Standalone Formshift_Standalone)
   add_test(NAME plugin_hosting.install_pannora

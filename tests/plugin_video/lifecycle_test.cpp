@@ -30,14 +30,16 @@ TEST(Lifecycle, TwoGetsShareOneRendererAndANewOneFollowsTheLastHolder)
 TEST(Lifecycle, AWorkerLettingGoLastLeavesTheDestructionToTheMessageThread)
 {
     auto renderer = ZEV::SharedGlRenderer::get();
+    // Its windows (made when a view needs them): the breakout window, hidden, and the master context's.
+    renderer->showVideoWindow(false);
     settle();
     int const windows = juce::Desktop::getInstance().getNumComponents();
     std::thread worker([held = std::move(renderer)]() mutable { held.reset(); });
     worker.join();
     EXPECT_EQ(ZEV::SharedGlRenderer::getWithoutCreating(), nullptr);
-    // Its hidden window is still there: nothing was destroyed on the worker.
+    // Its windows are still there: nothing was destroyed on the worker.
     EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), windows);
-    EXPECT_TRUE(gui_test::pumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() == windows - 1; }));
+    EXPECT_TRUE(gui_test::pumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() == windows - 2; }));
 }
 
 TEST(Lifecycle, TwoHundredClientCyclesWhileFramesPlayEndInTime)
