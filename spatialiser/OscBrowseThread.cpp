@@ -90,21 +90,33 @@ void OscBrowseThread::browsed(DNSServiceFlags flags, uint32_t interfaceIndex, DN
     if (!juce::String(regType).equalsIgnoreCase("_osc._udp."))
         return;
     Zeroconf::Service const service { name, regType, domain != nullptr ? domain : "", interfaceIndex };
-    auto const key = service.name + '\n' + service.regType + '\n' + service.domain + '\n'
-        + std::to_string(interfaceIndex);
+    // One service may be seen on several interfaces (and once per protocol
+    // on each): it is one tracker, gone when it has gone from every one.
+    auto const key = service.name + '\n' + service.regType + '\n' + service.domain;
     if ((flags & kDNSServiceFlagsAdd) != 0) {
-        if (trackers.count(key) == 0)
+        auto& interfaces = interfacesOf[key];
+        interfaces.insert(interfaceIndex);
+        if (interfaces.size() == 1)
             lookups.add(key, service);
-    } else {
-        lookups.cancel(key);
-        lost(key);
+        return;
     }
+    auto const seen = interfacesOf.find(key);
+    if (seen == interfacesOf.end())
+        return;
+    auto const one = seen->second.find(interfaceIndex);
+    if (one != seen->second.end())
+        seen->second.erase(one);
+    if (!seen->second.empty())
+        return;
+    interfacesOf.erase(seen);
+    lookups.cancel(key);
+    lost(key);
 }
 
 void OscBrowseThread::targetFound(std::string const& key, Zeroconf::ServiceTarget const& target,
                                   unsigned int interfaceIndex)
 {
-    if (trackers.count(key) != 0)
+    if (trackers.count(key) != 0 || interfacesOf.count(key) == 0)
         return;
     auto const known = servicesOfHost.find(target.hostName);
     if (known == servicesOfHost.end() && (int)servicesOfHost.size() >= BreakoutView::kMaxTrackerItems)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace ZEV {
@@ -56,8 +57,9 @@ private:
     Zeroconf::TargetLookups lookups;
     juce::WeakReference<BreakoutView> view;
     bool browseStarted = false;
-    // Browse thread only: each present service's tracker, and how many
-    // services each listed host has.
+    // Browse thread only: the interfaces each present service is seen on,
+    // each found service's tracker, and how many services each listed host has.
+    std::map<std::string, std::multiset<unsigned int>> interfacesOf;
     std::map<std::string, Tracker> trackers;
     std::map<std::string, int> servicesOfHost;
 };

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 
 using ZEV::BreakoutView;
 
@@ -23,12 +24,14 @@ int noisyServiceCount()
     return count > 0 ? count : 60;
 }
 
+// Each name once, however many interfaces list it.
 int countNamesStartingWith(std::vector<std::string> const& names, std::string const& stem)
 {
-    int count = 0;
+    std::set<std::string> matching;
     for (auto const& name : names)
-        count += name.rfind(stem, 0) == 0 ? 1 : 0;
-    return count;
+        if (name.rfind(stem, 0) == 0)
+            matching.insert(name);
+    return (int)matching.size();
 }
 
 int enabledItemsStartingWith(ZEV::ComboBox& combo, juce::String const& stem)
