@@ -4,8 +4,15 @@
 
 namespace Zeroconf {
 
+namespace {
+// A busy daemon may miss a deadline: a lookup gets this many tries.
+constexpr int kTries = 3;
+} // namespace
+
 struct TargetLookups::Lookup {
     std::string key;
+    Service service;
+    int tries = 1;
     Clock::time_point deadline;
     std::unique_ptr<QueryRef> query;
     bool answered = false;
@@ -22,19 +29,19 @@ TargetLookups::~TargetLookups() = default;
 
 void TargetLookups::add(const std::string& key, const Service& service)
 {
-    const auto sameKey = [&](const auto& entry) { return entry.first == key; };
+    const auto sameKey = [&](const auto& entry) { return entry.key == key; };
     const auto runningKey = [&](const auto& lookup) { return lookup->key == key; };
     if (std::any_of(waiting_.begin(), waiting_.end(), sameKey)
         || std::any_of(running_.begin(), running_.end(), runningKey))
         return;
-    waiting_.emplace_back(key, service);
+    waiting_.push_back({key, service, 0});
     startWaiting();
 }
 
 void TargetLookups::cancel(const std::string& key)
 {
     waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
-                                  [&](const auto& entry) { return entry.first == key; }),
+                                  [&](const auto& entry) { return entry.key == key; }),
                    waiting_.end());
     running_.erase(std::remove_if(running_.begin(), running_.end(),
                                   [&](const auto& lookup) { return lookup->key == key; }),
@@ -45,8 +52,9 @@ void TargetLookups::cancel(const std::string& key)
 void TargetLookups::startWaiting()
 {
     while (running_.size() < maxRunning_ && !waiting_.empty()) {
-        auto [key, service] = std::move(waiting_.front());
-        waiting_.pop_front();
+        // Newest first: a backlog never holds up what was just announced.
+        auto [key, service, triesBefore] = std::move(waiting_.back());
+        waiting_.pop_back();
         char fullName[kDNSServiceMaxDomainName];
         if (DNSServiceConstructFullName(fullName, service.name.c_str(), service.regType.c_str(),
                                         service.domain.c_str())
@@ -54,6 +62,8 @@ void TargetLookups::startWaiting()
             continue;
         auto lookup = std::make_unique<Lookup>();
         lookup->key = key;
+        lookup->service = service;
+        lookup->tries = triesBefore + 1;
         lookup->deadline = Clock::now() + deadline_;
         Lookup* self = lookup.get();
         lookup->query = queryRecord(
@@ -107,6 +117,8 @@ void TargetLookups::handle(const std::vector<pollfd>& fds, std::size_t first)
         lookup->query.reset();
         if (lookup->answered)
             found_(lookup->key, lookup->target, lookup->interfaceIndex);
+        else if (lookup->tries < kTries)
+            waiting_.push_front({lookup->key, lookup->service, lookup->tries}); // after every newer one
     }
     startWaiting();
 }

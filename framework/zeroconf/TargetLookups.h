@@ -1,7 +1,10 @@
 #pragma once
 // Finds where browsed services run (their SRV records), several at a time,
-// each within a deadline: a service that never answers costs its own slot
-// for the deadline and holds up no other. Only the address-free SRV record
+// each within a deadline (three tries, after every newer lookup, since a
+// busy daemon may miss one): a service that never answers costs its own
+// slot for the deadline and holds up no other, and waiting lookups start newest
+// first, so a backlog on a noisy network never holds up a service that was
+// just announced. Only the address-free SRV record
 // is asked for, so a service whose host has no address still answers at
 // once. Runs on one thread: the owner polls the descriptors it adds and
 // hands the poll results back.
@@ -32,8 +35,8 @@ public:
     TargetLookups(const TargetLookups&) = delete;
     TargetLookups& operator=(const TargetLookups&) = delete;
 
-    // Looks the service up under the key (in turn, once a slot is free); a
-    // key already waiting or running is not asked twice.
+    // Looks the service up under the key (at once, or when a slot frees and
+    // no later one waits); a key already waiting or running is not asked twice.
     void add(const std::string& key, const Service& service);
     // Forgets the key's lookup, waiting or running.
     void cancel(const std::string& key);
@@ -56,7 +59,12 @@ private:
     std::size_t maxRunning_;
     std::chrono::milliseconds deadline_;
     Found found_;
-    std::deque<std::pair<std::string, Service>> waiting_;
+    struct Waiting {
+        std::string key;
+        Service service;
+        int tries = 0; // made so far
+    };
+    std::deque<Waiting> waiting_;
     std::vector<std::unique_ptr<Lookup>> running_;
 };
 

@@ -58,7 +58,13 @@ TEST_F(TrackerNetwork, AGenuineTrackerIsListedAtOnceAmongServicesWithoutAddress)
                                                            kTrackerSubtype, nowhere));
     ASSERT_TRUE(waitUntil(
         [&] { return countNamesStartingWith(avahiBrowseNames(kTrackerSubtype[0]), stem) == noisy; }, 60s))
-        << "avahi never listed the " << noisy << " services without address";
+        << "avahi listed " << countNamesStartingWith(avahiBrowseNames(kTrackerSubtype[0]), stem) << " of the "
+        << noisy << " services without address";
+    // Present: the view has taken them in too (one host, one item, a source each).
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return view.getSourceCountFor(juce::String(nowhere)) == noisy; },
+                                    noisy * 250))
+        << "the view knows " << view.getSourceCountFor(juce::String(nowhere)) << " of the " << noisy
+        << " services without address";
 
     TrackerHost host;
     TrackerSocket tracker;

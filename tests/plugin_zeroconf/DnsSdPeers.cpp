@@ -153,7 +153,7 @@ std::optional<BrowsedService> findByName(const std::vector<BrowsedService>& serv
 
 Announcement::Announcement(std::vector<std::string> toolAndArguments)
 {
-    std::vector<std::string> args = {"timeout", "60"};
+    std::vector<std::string> args = {"timeout", "300"};
     args.insert(args.end(), toolAndArguments.begin(), toolAndArguments.end());
     std::vector<char*> argv;
     for (auto& arg : args)

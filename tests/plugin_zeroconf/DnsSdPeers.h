@@ -57,7 +57,7 @@ std::optional<BrowsedService> findByName(const std::vector<BrowsedService>& serv
                                          const std::string& name);
 
 // An avahi tool announcing something for as long as it lives (and at most
-// 60 s, should the test die).
+// 300 s, should the test die).
 class Announcement {
 public:
     explicit Announcement(std::vector<std::string> toolAndArguments);

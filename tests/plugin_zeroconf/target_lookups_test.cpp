@@ -58,7 +58,8 @@ TEST_F(TargetLookup, FindsTheHostAndPortOfAServiceWhoseHostHasNoAddress)
 }
 
 // Services nobody answers for take their slots until the deadline; an
-// answering one beside them is found at once, and the silent ones end.
+// answering one beside them is found at once, and the silent ones end
+// after their tries.
 TEST_F(TargetLookup, UnansweredLookupsHoldUpNoOther)
 {
     const auto name = uniqueName("lookup-present");
@@ -75,8 +76,9 @@ TEST_F(TargetLookup, UnansweredLookupsHoldUpNoOther)
     EXPECT_LT(Clock::now() - start, 1s);
     EXPECT_EQ(under.found[name].port, 9601);
 
-    EXPECT_TRUE(under.runUntil([&] { return under.lookups.running() == 0; }, 3s))
-        << "unanswered lookups outlived their deadline";
+    // Three tries of 1.5 s each, then they are given up.
+    EXPECT_TRUE(under.runUntil([&] { return under.lookups.running() + under.lookups.waiting() == 0; }, 6s))
+        << "unanswered lookups outlived their tries";
     EXPECT_EQ(under.found.size(), 1u);
 }
 

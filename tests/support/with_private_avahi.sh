@@ -114,6 +114,9 @@ cat >"$dir/dbus.conf" <<EOF
   <type>system</type>
   <listen>unix:path=$dir/system_bus_socket</listen>
   <auth>EXTERNAL</auth>
+  <!-- Each avahi tool a test runs holds a connection. -->
+  <limit name="max_connections_per_user">4096</limit>
+  <limit name="max_completed_connections">4096</limit>
   <policy context="default">
     <allow user="*"/>
     <deny own="*"/>
