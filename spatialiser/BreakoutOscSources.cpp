@@ -1,107 +1,85 @@
-// The breakout view's head-tracker sources: browse results from the browse
-// thread become items of the head-tracking source combo and commands in a
-// ring that the message thread drains into the source list.
+// The breakout view's head-tracker sources: trackers the browse thread
+// found become items of the head-tracking source combo; choosing one looks
+// up its host's address and makes the shell subscribe to it.
 #include "BreakoutView.h"
+
+#include "framework/zeroconf/DnsNames.h"
 
 namespace ZEV {
 
 namespace {
 constexpr int kMouseId = 1;
 constexpr unsigned short kNoPort = 65535;
+
+juce::String shownName(std::string const& host)
+{
+    return juce::String::fromUTF8(Zeroconf::displayName(host).c_str());
+}
 } // namespace
 
-void BreakoutView::browseReply(Zeroconf::BrowseRef&, DNSServiceFlags flags, uint32_t interfaceIndex,
-                               DNSServiceErrorType error, const char* name, const char* regType,
-                               const char* domain, std::atomic<bool> const& stop)
+int BreakoutView::trackerItemFor(juce::String const& name)
 {
-    if (error != kDNSServiceErr_NoError || name == nullptr || regType == nullptr)
-        return;
-    Zeroconf::Service const service { name, regType, domain != nullptr ? domain : "", interfaceIndex };
-    if (!juce::String(regType).equalsIgnoreCase("_osc._udp."))
-        return;
-
-    bool const added = (flags & kDNSServiceFlagsAdd) != 0;
-    // A withdrawn service no longer resolves: its removal uses what its
-    // addition found.
-    auto const key = service.name + '\n' + service.regType + '\n' + service.domain + '\n'
-        + std::to_string(interfaceIndex);
-    FoundService found;
-    if (added) {
-        try {
-            auto const resolved = Zeroconf::resolveSync(service, &stop);
-            found.host = resolved.hostName;
-            found.port = resolved.port;
-            // glibc cannot resolve "<name>.local." without nss-mdns: ask for the A record.
-            found.address = Zeroconf::queryAddressSync(resolved.interfaceIndex, resolved.hostName, &stop);
-        } catch (std::exception const&) {
-            return;
-        }
-        if (found.address.empty())
-            return;
-        if (trackerHosts.count(found.host) == 0) {
-            if ((int)trackerHosts.size() >= kMaxTrackerItems)
-                return;
-            trackerHosts.insert(found.host);
-        }
-        foundServices[key] = found;
-    } else {
-        auto const known = foundServices.find(key);
-        if (known == foundServices.end())
-            return;
-        found = known->second;
-        foundServices.erase(known);
+    auto& combo = header.getControlCombo();
+    for (int index = 1; index < combo.getNumItems(); ++index)
+        if (combo.getItemText(index) == name)
+            return index + 1;
+    if (combo.getNumItems() - 1 < kMaxTrackerItems) {
+        int const id = combo.getNumItems() + 1;
+        combo.addItem(name, id);
+        return id;
     }
-
-    juce::String const host(found.host);
-    // Queued before the item changes, so a chosen item's source is known.
-    bool const pushed = commands.push([&](OSCClientCmd& command) {
-        command.removed = !added;
-        command.name = host;
-        command.address = juce::String(found.address);
-        command.port = found.port;
-    });
-    if (pushed)
-        juce::MessageManager::callAsync([view = self] {
-            if (auto* target = view.get())
-                target->drainOscCommands();
-        });
-    {
-        juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
-        if (!lock.lockWasGained())
-            return;
-        auto& controlCombo = header.getControlCombo();
-        int id = controlCombo.getNumItems() + 1;
-        for (int index = 0; index < controlCombo.getNumItems(); ++index)
-            if (controlCombo.getItemText(index) == host) {
-                id = index + 1;
-                break;
-            }
-        bool const known = id <= controlCombo.getNumItems();
-        if (added) {
-            if (!known)
-                controlCombo.addItem(host, id);
-            controlCombo.setItemEnabled(id, true);
-        } else if (known && controlCombo.isItemEnabled(id)) {
-            controlCombo.setItemEnabled(id, false);
-            if (controlCombo.getSelectedId() == id)
-                controlCombo.setSelectedId(0, juce::sendNotificationAsync);
+    // Full: a host that went away gives its item to the new one.
+    for (int index = 1; index < combo.getNumItems(); ++index) {
+        int const id = index + 1;
+        if (!combo.isItemEnabled(id) && combo.getSelectedId() != id) {
+            combo.changeItemText(id, name);
+            return id;
         }
+    }
+    return 0;
+}
+
+void BreakoutView::trackerFound(OscBrowseThread::Tracker const& tracker)
+{
+    auto const name = shownName(tracker.host);
+    int const id = trackerItemFor(name);
+    if (id == 0)
+        return;
+    sources.add({ name, tracker.host, tracker.port, tracker.interfaceIndex });
+    header.getControlCombo().setItemEnabled(id, true);
+}
+
+void BreakoutView::trackerLost(std::string const& host)
+{
+    auto const name = shownName(host);
+    for (int index = sources.size(); --index >= 0;)
+        if (sources.getReference(index).name == name)
+            sources.remove(index);
+    auto& combo = header.getControlCombo();
+    for (int index = 1; index < combo.getNumItems(); ++index) {
+        int const id = index + 1;
+        if (combo.getItemText(index) != name || !combo.isItemEnabled(id))
+            continue;
+        combo.setItemEnabled(id, false);
+        if (combo.getSelectedId() == id)
+            combo.setSelectedId(0, juce::sendNotificationAsync);
     }
 }
 
-void BreakoutView::drainOscCommands()
+void BreakoutView::discoveryStopped()
 {
-    while (commands.pop([this](OSCClientCmd& command) {
-        if (command.removed) {
-            for (int index = sources.size(); --index >= 0;)
-                if (sources.getReference(index).name == command.name)
-                    sources.remove(index);
-        } else {
-            sources.add({ command.name, command.address, command.port });
-        }
-        command = {};
-    })) {
-    }
+    discoveryEnded = true;
+    showTrackerProblem({});
+}
+
+void BreakoutView::showTrackerProblem(juce::String const& problem)
+{
+    juce::StringArray lines;
+    if (discoveryEnded)
+        lines.add("Head-tracker discovery stopped");
+    if (problem.isNotEmpty())
+        lines.add(problem);
+    header.setStatus(lines.joinIntoString("; "));
 }
 
 BreakoutView::AvailableOscSource const* BreakoutView::findSource(juce::String const& name) const
@@ -112,15 +90,23 @@ BreakoutView::AvailableOscSource const* BreakoutView::findSource(juce::String co
     return nullptr;
 }
 
-unsigned short BreakoutView::getPortFor(juce::String const& name)
+unsigned short BreakoutView::getPortFor(juce::String const& name) const
 {
-    drainOscCommands();
     auto const* source = findSource(name);
     return source != nullptr ? source->port : kNoPort;
 }
 
+int BreakoutView::getSourceCountFor(juce::String const& name) const
+{
+    int count = 0;
+    for (auto const& source : sources)
+        count += source.name == name ? 1 : 0;
+    return count;
+}
+
 void BreakoutView::chooseControl(int id)
 {
+    addressLookup.reset();
     if (id == kMouseId) {
         player.setSendOrientation(true);
         return;
@@ -129,14 +115,37 @@ void BreakoutView::chooseControl(int id)
         return;
     auto& controlCombo = header.getControlCombo();
     auto const name = controlCombo.getItemText(controlCombo.indexOfItemId(id));
-    drainOscCommands();
     auto const* source = findSource(name);
     if (source == nullptr) {
-        // Nothing known of this host (its commands were dropped): back to the mouse.
+        // Nothing known of this host: back to the mouse.
         controlCombo.setSelectedId(kMouseId, juce::sendNotificationSync);
         return;
     }
-    player.setListenToOsc(source->address, source->port);
+    // glibc cannot resolve "<name>.local." without nss-mdns: ask for the A record.
+    addressLookup = std::make_unique<Zeroconf::AddressLookup>(
+        source->interfaceIndex, source->host,
+        [view = juce::WeakReference<BreakoutView>(this), id](std::string const& address) {
+            juce::MessageManager::callAsync([view, id, address = juce::String(address)] {
+                if (auto* target = view.get())
+                    target->addressFound(id, address);
+            });
+        });
+}
+
+void BreakoutView::addressFound(int id, juce::String const& address)
+{
+    auto& controlCombo = header.getControlCombo();
+    if (controlCombo.getSelectedId() != id)
+        return; // chosen otherwise meanwhile
+    auto const name = controlCombo.getItemText(controlCombo.indexOfItemId(id));
+    auto const* source = findSource(name);
+    if (address.isEmpty() || source == nullptr) {
+        showTrackerProblem("Cannot reach " + name);
+        controlCombo.setSelectedId(kMouseId, juce::sendNotificationSync);
+        return;
+    }
+    showTrackerProblem({});
+    player.setListenToOsc(address, source->port);
     player.setSendOrientation(false);
 }
 

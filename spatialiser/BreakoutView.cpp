@@ -56,6 +56,14 @@ BreakoutView::Header::Header()
     addAndMakeVisible(logo);
     addAndMakeVisible(projectionCombo);
     addAndMakeVisible(controlCombo);
+    statusLabel.setColour(juce::Label::textColourId, juce::Colours::orange);
+    addAndMakeVisible(statusLabel);
+}
+
+void BreakoutView::Header::setStatus(juce::String const& text)
+{
+    statusLabel.setText(text, juce::dontSendNotification);
+    statusLabel.setTooltip(text);
 }
 
 void BreakoutView::Header::resized()
@@ -63,6 +71,8 @@ void BreakoutView::Header::resized()
     logo.setBounds(getWidth() - 285, 20, 285, 20);
     projectionCombo.setBounds(15, 20, 125, 25);
     controlCombo.setBounds(projectionCombo.getRight() + 15, 20, 125, 25);
+    int const statusX = controlCombo.getRight() + 15;
+    statusLabel.setBounds(statusX, 20, juce::jmax(0, logo.getX() - 15 - statusX), 25);
 }
 
 BreakoutView::BreakoutView()
@@ -80,11 +90,12 @@ BreakoutView::BreakoutView()
     header.getControlCombo().setSelectedId(kMouseId, juce::sendNotificationAsync);
     setLookAndFeel(&LookAndFeel::installAsDefault());
     setWantsKeyboardFocus(true);
-    self = this;
 
     browseThread = std::make_unique<OscBrowseThread>(this);
     if (browseThread->isBrowsing())
         browseThread->startThread();
+    else
+        discoveryStopped();
     juce::Desktop::getInstance().addGlobalMouseListener(this);
     updateSizeForProjection();
 }
@@ -95,6 +106,7 @@ BreakoutView::~BreakoutView()
     // view. The weak reference is cleared after the thread that reads it has
     // stopped; posted calls run on this thread, later, and find it cleared.
     browseThread.reset();
+    addressLookup.reset();
     masterReference.clear();
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
     player.getOpacitySliderPopup().getSlider().removeListener(this);

@@ -11,15 +11,13 @@
 #include "framework/GuiSlider.h"
 #include "framework/PluginLogos.h"
 
-#include "shell/SPSCQ.h"
+#include "framework/zeroconf/AddressLookup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace ZEV {
@@ -39,24 +37,22 @@ public:
         void resized() override;
         ComboBox& getProjectionCombo() { return projectionCombo; }
         ComboBox& getControlCombo() { return controlCombo; }
+        juce::Label const& getStatusLabel() const { return statusLabel; }
+        void setStatus(juce::String const& text);
 
     private:
         SpatialiserLogo logo;
         ComboBox projectionCombo { "View" };
         ComboBox controlCombo { "Head Tracking Source" };
+        juce::Label statusLabel;
     };
 
-    // One found or lost head tracker, from the browse thread.
-    struct OSCClientCmd {
-        bool removed = false;
-        juce::String name; // host name as resolved
-        juce::String address; // dotted IPv4
-        unsigned short port = 0;
-    };
+    // A tracker host's service as the message thread knows it.
     struct AvailableOscSource {
-        juce::String name;
-        juce::String address;
+        juce::String name; // as shown: unescaped
+        std::string host; // as DNS-SD names it
         unsigned short port = 0;
+        unsigned int interfaceIndex = 0;
     };
     // Network input: the combo lists at most this many tracker hosts.
     static constexpr int kMaxTrackerItems = 64;
@@ -94,14 +90,19 @@ public:
     void buttonClicked(juce::Button* button) override;
     void onSliderValueChanged(Slider& slider) override;
 
-    // Browse thread: one browse result.
-    void browseReply(Zeroconf::BrowseRef& ref, DNSServiceFlags flags, uint32_t interfaceIndex,
-                     DNSServiceErrorType error, const char* name, const char* regType, const char* domain,
-                     std::atomic<bool> const& stop);
-    // Message thread: takes the waiting commands into the source list.
-    void drainOscCommands();
-    // Message thread: the port of the first known source of the host; 65535 when none.
-    unsigned short getPortFor(juce::String const& name);
+    // Message thread, from the browse thread: a tracker's service came or
+    // went (every service of that host then leaves the list), or browsing
+    // has ended for good.
+    void trackerFound(OscBrowseThread::Tracker const& tracker);
+    void trackerLost(std::string const& host);
+    void discoveryStopped();
+    // Message thread: the port of the first known source of the host
+    // (named as shown); 65535 when none.
+    unsigned short getPortFor(juce::String const& name) const;
+    // Message thread: how many services of the host (named as shown) are known.
+    int getSourceCountFor(juce::String const& name) const;
+    // What went wrong with head tracking, shown beside the combos; empty when all is well.
+    juce::String getStatusText() const { return header.getStatusLabel().getText(); }
     // The head-tracking source combo: "Mouse" (id 1), then one item per host.
     ComboBox& getControlCombo() { return header.getControlCombo(); }
     bool isBrowsing() const { return browseThread != nullptr && browseThread->isBrowsing(); }
@@ -110,12 +111,11 @@ public:
     void stopBrowsing() { browseThread.reset(); }
 
 private:
-    struct FoundService {
-        std::string host, address;
-        unsigned short port = 0;
-    };
     AvailableOscSource const* findSource(juce::String const& name) const;
     void chooseControl(int id);
+    void addressFound(int id, juce::String const& address);
+    int trackerItemFor(juce::String const& name);
+    void showTrackerProblem(juce::String const& problem);
     void setUpButtons();
 
     std::unique_ptr<OscBrowseThread> browseThread;
@@ -129,16 +129,11 @@ private:
     ToolbarButton gridButton { "grid" };
     ToolbarButton opacityButton { "opacity" };
     std::function<void()> popoutWindowButtonCallback_ = [] {};
-    SPSCQ<OSCClientCmd, 10, Static> commands;
     juce::Array<AvailableOscSource> sources;
-    // Browse thread only: what each present service resolved to.
-    std::map<std::string, FoundService> foundServices;
-    std::set<std::string> trackerHosts; // every host ever listed
+    // The address of the chosen tracker, looked up when it is chosen.
+    std::unique_ptr<Zeroconf::AddressLookup> addressLookup;
+    bool discoveryEnded = false;
     std::atomic<int> sphereWidth { 0 }, sphereHeight { 0 }, flatWidth { 0 }, flatHeight { 0 };
-    // Made on the message thread and only copied on the browse thread: a
-    // weak reference made there after the destructor cleared them would dangle.
-    juce::WeakReference<BreakoutView> self;
-
     JUCE_DECLARE_WEAK_REFERENCEABLE(BreakoutView)
 };
 

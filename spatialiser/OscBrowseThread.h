@@ -1,23 +1,42 @@
 #pragma once
+#include "framework/zeroconf/TargetLookups.h"
 #include "framework/zeroconf/Zeroconf.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace ZEV {
 
 class BreakoutView;
 
+// What a poll saw on the browse socket.
+enum class BrowseSocket { Idle, Readable, Broken };
+// Readable when data waits; Broken when the socket reports a hang-up or an
+// error without data (it stays so: waiting again would return at once).
+BrowseSocket browseSocketState(short revents);
+
 // Browses for head trackers that announce the listener-orientation OSC
-// service and hands each browse result to the breakout view. The thread
-// owns the browse handle: it waits on the handle's socket in short slices,
-// looks at its exit flag between them, and releases the handle itself, so
-// the handle is never released while a thread is inside it.
+// service, finds where each runs (several lookups at a time, each bounded)
+// and tells the breakout view, on the message thread, which tracker hosts
+// came and went. The thread owns every DNS-SD handle: it waits on their
+// sockets in short slices, looks at its exit flag between them, and releases
+// the handles itself, so no handle is released while a thread is inside it.
+// When the browse breaks, the thread ends and the view shows it.
 class OscBrowseThread : public juce::Thread {
 public:
+    // A tracker as the view learns of it.
+    struct Tracker {
+        std::string host; // escaped, as DNS-SD names it
+        unsigned short port = 0;
+        unsigned int interfaceIndex = 0;
+    };
+
     // Message thread: starts the browse; the owner starts the thread.
     explicit OscBrowseThread(BreakoutView* view);
     // Signals and waits (never kills: a cancelled thread could die inside
@@ -26,14 +45,23 @@ public:
 
     void run() override;
     bool isBrowsing() const { return browseStarted; }
-    // Set when the thread is asked to exit; resolves and queries watch it.
-    std::atomic<bool> const& stopFlag() const { return stopping; }
 
 private:
+    void browsed(DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType error, const char* name,
+                 const char* regType, const char* domain);
+    void targetFound(std::string const& key, Zeroconf::ServiceTarget const& target, unsigned int interfaceIndex);
+    void lost(std::string const& key);
+    void tellView(std::function<void(BreakoutView&)> change);
+
     std::unique_ptr<Zeroconf::BrowseRef> browseRef;
+    Zeroconf::TargetLookups lookups;
     juce::WeakReference<BreakoutView> view;
-    std::atomic<bool> stopping { false };
     bool browseStarted = false;
+    // Browse thread only: the interfaces each present service is seen on,
+    // each found service's tracker, and how many services each listed host has.
+    std::map<std::string, std::multiset<unsigned int>> interfacesOf;
+    std::map<std::string, Tracker> trackers;
+    std::map<std::string, int> servicesOfHost;
 };
 
 } // namespace ZEV

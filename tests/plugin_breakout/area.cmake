@@ -1,10 +1,10 @@
 # The breakout window on a virtual display (Mesa draws the player; the
-# display is read back), with a private avahi for the head-tracker
-# browsing: the mirror of a spatialiser instance against the real UI server
-# of libCorehall.so, the player, view and window, and the trackers announced
-# by avahi-publish-service, played by a UDP socket or by head_tracker.py
-# (python3-liblo, run with /usr/bin/python3). Writes
-# build/gallery/breakout_window.png.
+# display is read back), with avahi (the system's or a private one) for the
+# head-tracker browsing: the mirror of a spatialiser instance against the
+# real UI server of libCorehall.so, the player, view and window, and the
+# trackers announced by avahi-publish-service on hosts of the run's own,
+# played by a UDP socket or by head_tracker.py (python3-liblo, run with
+# /usr/bin/python3). Writes build/gallery/breakout_window.png.
 zev_test_area(LAYER plugin LINK shared XVFB AVAHI)
 if(ZEV_TEST_TARGET)
   find_package(X11 REQUIRED)

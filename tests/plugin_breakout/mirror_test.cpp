@@ -31,7 +31,27 @@ std::unique_ptr<EquirectPannerUiClient> makeMirror(ZEV::Audio::ZEVSpatialiser& p
     auto mirror = std::make_unique<EquirectPannerUiClient>((unsigned short)processor.getUiInstance());
     EXPECT_TRUE(mirror->isConnectedToServer());
     mirror->setSize(800, 400);
-    gui_test::pump(100); // the replayed state
+    // The server replays the instance's state to the mirror; an independent
+    // client asks for the same state, and the mirror must have stored it.
+    auto state = UiPeer((unsigned short)processor.getUiInstance()).askState();
+    EXPECT_FALSE(state.empty()) << "no replayed state";
+    auto const storedAll = [&] {
+        if (mirror->getInputType() != (int)state[EquirectPannerUiClient::kKeyInputType])
+            return false;
+        for (int source = 0; source < EquirectPannerUiClient::kNumPucks; ++source) {
+            auto const key = EquirectPannerUiClient::kKeySourceAzimuth + 3 * source;
+            auto const stored = mirror->getStoredPosition(source);
+            if (stored.azimuth != (float)state[key] || stored.elevation != (float)state[key + 1]
+                || stored.distance != (float)state[key + 2])
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(gui_test::pumpUntil(storedAll)) << "the mirror did not store the replayed state";
+    // Its pucks are placed by calls posted with the values: run those too.
+    bool placed = false;
+    juce::MessageManager::callAsync([&placed] { placed = true; });
+    EXPECT_TRUE(gui_test::pumpUntil([&] { return placed; })) << "posted puck placements did not run";
     return mirror;
 }
 

@@ -2,7 +2,7 @@
 // avahi-publish-service, found by the view's browsing, chosen in the combo:
 // the shell subscribes to it at the address found and the player's camera
 // follows what it sends.
-#include "DnsSdPeers.h"
+#include "TrackerRig.h"
 #include "on_screen.h"
 #include "spatialiser/SharedGlRenderer.h"
 
@@ -16,9 +16,7 @@ using namespace breakout_test;
 
 namespace {
 
-using namespace DnsSdTest;
 using Clock = std::chrono::steady_clock;
-const std::vector<std::string> kTrackerSubtype { "_orvanix-orientation._sub._osc._udp" };
 
 // head_tracker.py as a child process; it logs its port and each subscription.
 class HeadTracker {
@@ -55,7 +53,7 @@ private:
     juce::ChildProcess process;
 };
 
-using TrackerEndToEnd = PrivateAvahi;
+using TrackerEndToEnd = WithAvahi;
 
 TEST_F(TrackerEndToEnd, ChosenTrackerIsSubscribedAtItsAddressAndTheCameraFollows)
 {
@@ -66,14 +64,14 @@ TEST_F(TrackerEndToEnd, ChosenTrackerIsSubscribedAtItsAddressAndTheCameraFollows
     auto const sent = glm::angleAxis(glm::radians(30.0f), glm::vec3(0.0f, 1.0f, 0.0f));
     HeadTracker tracker(sent);
     ASSERT_GT(tracker.port, 0);
-    PublishedService announced(uniqueName("liblo-tracker"), "_osc._udp", tracker.port, kTrackerSubtype);
+    TrackerHost host;
+    auto const announced = host.announce((unsigned short)tracker.port);
 
     auto& combo = view.getControlCombo();
-    ASSERT_TRUE(gui_test::pumpUntil([&] { return combo.getNumItems() == 2; }, 10000));
-    EXPECT_TRUE(combo.getItemText(1).endsWith(".local.")) << combo.getItemText(1);
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return itemIdOf(combo, host.shown()) != 0; }, 10000));
     EXPECT_EQ(tracker.subscription(), juce::String());
 
-    combo.setSelectedId(2, juce::sendNotificationSync);
+    combo.setSelectedId(itemIdOf(combo, host.shown()), juce::sendNotificationSync);
     ASSERT_TRUE(gui_test::pumpUntil([&] { return tracker.subscription().isNotEmpty(); }, 5000));
     auto const words = juce::StringArray::fromTokens(tracker.subscription(), " ", "");
     ASSERT_EQ(words.size(), 4) << tracker.subscription();
@@ -97,28 +95,28 @@ TEST_F(TrackerEndToEnd, AfterThirtyCameAndWentANewTrackerIsSubscribedAtItsPort)
 {
     BreakoutView view;
     auto& combo = view.getControlCombo();
+    TrackerHost host;
     for (int round = 0; round < 3; ++round) {
         std::vector<std::unique_ptr<PublishedService>> batch;
         for (int i = 0; i < 10; ++i)
-            batch.push_back(std::make_unique<PublishedService>(uniqueName("liblo-batch"), "_osc._udp", 9400 + i,
-                                                               kTrackerSubtype));
-        ASSERT_TRUE(gui_test::pumpUntil([&] { return combo.getNumItems() == 2 && combo.isItemEnabled(2); }, 10000));
-        gui_test::pump(300);
+            batch.push_back(host.announce((unsigned short)(9400 + i)));
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return view.getSourceCountFor(host.shown()) == 10; }, 10000))
+            << "round " << round << ": " << view.getSourceCountFor(host.shown()) << " of 10 known";
         batch.clear();
-        ASSERT_TRUE(gui_test::pumpUntil([&] { return !combo.isItemEnabled(2); }, 10000));
-        gui_test::pump(300);
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return view.getSourceCountFor(host.shown()) == 0; }, 10000));
     }
     HeadTracker tracker(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    PublishedService last(uniqueName("liblo-last"), "_osc._udp", tracker.port, kTrackerSubtype);
-    ASSERT_TRUE(gui_test::pumpUntil([&] { return combo.isItemEnabled(2); }, 10000));
-    EXPECT_EQ(view.getPortFor(combo.getItemText(1)), tracker.port);
-    combo.setSelectedId(2, juce::sendNotificationSync);
+    auto const last = host.announce((unsigned short)tracker.port);
+    int const id = itemIdOf(combo, host.shown());
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return combo.isItemEnabled(id); }, 10000));
+    EXPECT_EQ(view.getPortFor(host.shown()), tracker.port);
+    combo.setSelectedId(id, juce::sendNotificationSync);
     EXPECT_TRUE(gui_test::pumpUntil([&] { return tracker.subscription().isNotEmpty(); }, 5000));
 }
 
-// A service on a host with no address: the browse thread waits in the
-// address query, and still stops at once.
-TEST_F(TrackerEndToEnd, BrowseThreadStopsQuicklyWhileAnAddressQueryWaits)
+// A service on a host with no address: the browse thread has it to look
+// up, and still stops at once.
+TEST_F(TrackerEndToEnd, BrowseThreadStopsQuicklyWhileAServiceWithoutAddressIsAround)
 {
     BreakoutView view;
     ASSERT_TRUE(view.isBrowseThreadRunning());
@@ -128,9 +126,6 @@ TEST_F(TrackerEndToEnd, BrowseThreadStopsQuicklyWhileAnAddressQueryWaits)
     auto const start = Clock::now();
     view.stopBrowsing();
     EXPECT_LT(Clock::now() - start, 1s);
-    auto& combo = view.getControlCombo();
-    for (int index = 0; index < combo.getNumItems(); ++index)
-        EXPECT_FALSE(combo.getItemText(index).startsWith(host)); // no address: not listed
 }
 
 } // namespace

@@ -15,7 +15,11 @@ struct ViewRig {
     {
         setenv("AVAHI_COMPAT_NOWARN", "1", 1);
         view.setSize(1000, 700);
-        gui_test::pump(50); // the combos' first choices arrive
+        // The combos' first choices arrive as posted notifications: a call
+        // posted now runs after them.
+        bool delivered = false;
+        juce::MessageManager::callAsync([&delivered] { delivered = true; });
+        EXPECT_TRUE(gui_test::pumpUntil([&] { return delivered; })) << "the combos' first choices never arrived";
     }
     BreakoutView view;
 };

@@ -1,15 +1,22 @@
 #include "DnsSdPeers.h"
 
+#include "framework/zeroconf/Zeroconf.h"
+
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -19,13 +26,47 @@ namespace DnsSdTest {
 
 using Clock = std::chrono::steady_clock;
 
-void PrivateAvahi::SetUp()
+void WithAvahi::SetUp()
 {
     setenv("AVAHI_COMPAT_NOWARN", "1", 1);
     if (const char* reason = std::getenv("ZEV_AVAHI_SKIP"))
         GTEST_SKIP() << reason;
-    if (std::getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr)
+    if (std::getenv("ZEV_AVAHI") == nullptr)
         FAIL() << "run through tests/support/with_private_avahi.sh";
+}
+
+bool onPrivateAvahi()
+{
+    const char* which = std::getenv("ZEV_AVAHI");
+    return which != nullptr && std::string(which) == "private";
+}
+
+void expectAvahisInterface(unsigned int interfaceIndex)
+{
+    const auto name = Zeroconf::interfaceName(interfaceIndex);
+    if (onPrivateAvahi())
+        EXPECT_EQ(name, "lo");
+    else
+        EXPECT_NE(name, "") << interfaceIndex;
+}
+
+bool isOwnAddress(const std::string& address)
+{
+    if (onPrivateAvahi())
+        return address == "127.0.0.1";
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return false;
+    bool own = false;
+    for (const ifaddrs* entry = all; entry != nullptr && !own; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+        own = inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof text) != nullptr && address == text;
+    }
+    freeifaddrs(all);
+    return own;
 }
 
 namespace {
@@ -67,7 +108,7 @@ std::vector<BrowsedService> avahiBrowse(const std::string& type)
     while (std::getline(lines, line)) {
         // =;interface;protocol;name;type;domain;host;address;port;txt
         const auto fields = splitFields(line);
-        if (fields.size() < 9 || fields[0] != "=")
+        if (fields.size() < 9 || fields[0] != "=" || fields[2] != "IPv4")
             continue;
         BrowsedService service;
         service.interfaceName = fields[1];
@@ -81,6 +122,26 @@ std::vector<BrowsedService> avahiBrowse(const std::string& type)
     return services;
 }
 
+std::vector<std::string> avahiBrowseNames(const std::string& type)
+{
+    // Without -r: "+;interface;protocol;name;type;domain".
+    const std::string output = runCapture("timeout 10 avahi-browse -pt '" + type + "' 2>/dev/null");
+    std::vector<std::string> names;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto fields = splitFields(line);
+        if (fields.size() >= 4 && fields[0] == "+" && fields[2] == "IPv4")
+            names.push_back(fields[3]);
+    }
+    return names;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 std::optional<BrowsedService> findByName(const std::vector<BrowsedService>& services,
                                          const std::string& name)
 {
@@ -90,15 +151,10 @@ std::optional<BrowsedService> findByName(const std::vector<BrowsedService>& serv
     return std::nullopt;
 }
 
-PublishedService::PublishedService(const std::string& name, const std::string& type, int port,
-                                   const std::vector<std::string>& subtypes, const std::string& host)
+Announcement::Announcement(std::vector<std::string> toolAndArguments)
 {
-    std::vector<std::string> args = {"timeout", "60", "avahi-publish-service"};
-    for (const auto& subtype : subtypes)
-        args.push_back("--subtype=" + subtype);
-    if (!host.empty())
-        args.push_back("--host=" + host);
-    args.insert(args.end(), {name, type, std::to_string(port)});
+    std::vector<std::string> args = {"timeout", "300"};
+    args.insert(args.end(), toolAndArguments.begin(), toolAndArguments.end());
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
@@ -112,13 +168,13 @@ PublishedService::PublishedService(const std::string& name, const std::string& t
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         pid_ = -1;
-        ADD_FAILURE() << "could not start avahi-publish-service";
+        ADD_FAILURE() << "could not start " << toolAndArguments.front();
     }
 }
 
-PublishedService::~PublishedService() { stop(); }
+Announcement::~Announcement() { stop(); }
 
-void PublishedService::stop()
+void Announcement::stop()
 {
     if (pid_ <= 0)
         return;
@@ -127,6 +183,35 @@ void PublishedService::stop()
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+}
+
+namespace {
+
+std::vector<std::string> serviceArguments(const std::string& name, const std::string& type, int port,
+                                          const std::vector<std::string>& subtypes,
+                                          const std::string& host)
+{
+    std::vector<std::string> args = {"avahi-publish-service"};
+    for (const auto& subtype : subtypes)
+        args.push_back("--subtype=" + subtype);
+    if (!host.empty())
+        args.push_back("--host=" + host);
+    args.insert(args.end(), {name, type, std::to_string(port)});
+    return args;
+}
+
+} // namespace
+
+PublishedService::PublishedService(const std::string& name, const std::string& type, int port,
+                                   const std::vector<std::string>& subtypes, const std::string& host)
+    : Announcement(serviceArguments(name, type, port, subtypes, host))
+{
+}
+
+// -R: no reverse (PTR) record, so two runs may announce the same address.
+PublishedHost::PublishedHost(const std::string& name, const std::string& address)
+    : Announcement({"avahi-publish-address", "-R", name + ".local", address}), name_(name)
+{
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -164,7 +249,14 @@ bool processUntil(DNSServiceRef handle, const std::function<bool()>& done,
 
 std::string uniqueName(const char* stem)
 {
-    return std::string(stem) + "-" + std::to_string(getpid());
+    static const std::string run = [] {
+        std::random_device random;
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", random());
+        return std::to_string(getpid()) + "-" + part;
+    }();
+    static int serial = 0;
+    return std::string(stem) + "-" + run + "-" + std::to_string(++serial);
 }
 
 } // namespace DnsSdTest

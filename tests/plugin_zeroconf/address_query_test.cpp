@@ -27,7 +27,7 @@ TEST(AddressReply, OnlyAnErrorFreeFourByteARecordCounts)
             << c.error << " " << c.type << " " << c.length;
 }
 
-using AddressQuery = PrivateAvahi;
+using AddressQuery = WithAvahi;
 
 TEST_F(AddressQuery, FindsTheAddressOfAResolvedHost)
 {

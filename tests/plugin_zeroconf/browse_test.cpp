@@ -17,7 +17,7 @@ struct BrowseReply {
     std::string name, type, domain;
 };
 
-using Browse = PrivateAvahi;
+using Browse = WithAvahi;
 
 TEST_F(Browse, SeesTheAddThenTheRemovalOfAnOrientationService)
 {
@@ -45,7 +45,7 @@ TEST_F(Browse, SeesTheAddThenTheRemovalOfAnOrientationService)
     EXPECT_EQ(added.error, kDNSServiceErr_NoError);
     EXPECT_EQ(added.type, "_osc._udp.");
     EXPECT_EQ(added.domain, "local.");
-    EXPECT_EQ(Zeroconf::interfaceName(added.interfaceIndex), "lo");
+    expectAvahisInterface(added.interfaceIndex);
 
     // What a browse reply names resolves to the announced port.
     const auto resolved =

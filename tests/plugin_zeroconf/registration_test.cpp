@@ -45,7 +45,7 @@ private:
 
 const char* const kClockSubtypeBrowse = "_orvanix-clock._sub._osc._udp";
 
-using Registration = PrivateAvahi;
+using Registration = WithAvahi;
 
 TEST_F(Registration, WithEmptyCallbackIsSeenWithItsPortAndWithdrawnOnDestruction)
 {
@@ -62,7 +62,7 @@ TEST_F(Registration, WithEmptyCallbackIsSeenWithItsPortAndWithdrawnOnDestruction
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(seen->port, bound.port());
     EXPECT_EQ(seen->type, "_osc._udp");
-    EXPECT_EQ(seen->address, "127.0.0.1");
+    EXPECT_TRUE(isOwnAddress(seen->address)) << seen->address;
 
     ref.reset();
     EXPECT_TRUE(waitUntil([&] { return !findByName(avahiBrowse(kClockSubtypeBrowse), name); }, 10s));

@@ -11,7 +11,7 @@ namespace {
 using namespace DnsSdTest;
 using Clock = std::chrono::steady_clock;
 
-using ResolveSync = PrivateAvahi;
+using ResolveSync = WithAvahi;
 
 TEST_F(ResolveSync, ReturnsTheAnnouncedPort)
 {
@@ -24,7 +24,7 @@ TEST_F(ResolveSync, ReturnsTheAnnouncedPort)
     const auto seen = findByName(avahiBrowse("_osc._udp"), name);
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(resolved.hostName, seen->host + "."); // DNS-SD names end in the root dot
-    EXPECT_EQ(Zeroconf::interfaceName(resolved.interfaceIndex), "lo");
+    expectAvahisInterface(resolved.interfaceIndex);
 }
 
 TEST_F(ResolveSync, ThrowsAfterTheDeadlineWhenNobodyAnswers)

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Runs a command against a private avahi-daemon that sees only loopback:
+# Runs a command against an avahi-daemon:
 #
 #   tests/support/with_private_avahi.sh <command...>
 #
-# A private dbus-daemon (system-type configuration with the system.d policy
-# includes, so avahi may own its bus name) listens on a unix socket in a
-# temporary folder; DBUS_SYSTEM_BUS_ADDRESS points the command, avahi's
-# client library and avahi's tools at it. avahi-daemon runs with its own
-# configuration (loopback only, IPv4 only, no wide-area). Both are stopped
-# when the command ends, however it ends; the command's exit status is the
-# script's.
+# When a system avahi-daemon runs (every desktop Debian has one), the
+# command uses it: ZEV_AVAHI=system. The tests then name their services and
+# hosts uniquely per run, so parallel runs and other machines' services do
+# not disturb them.
 #
-# When no private daemon can be run (a system avahi-daemon already runs, and
-# there is one per machine; or we are not root) the command still runs, with
-# ZEV_AVAHI_SKIP set to the reason, and DNS-SD tests skip with that reason.
+# Otherwise, as root, a private dbus-daemon (system-type configuration with
+# the system.d policy includes, so avahi may own its bus name) listens on a
+# unix socket in a temporary folder; DBUS_SYSTEM_BUS_ADDRESS points the
+# command, avahi's client library and avahi's tools at it. avahi-daemon runs
+# with its own configuration (loopback only, IPv4 only, no wide-area):
+# ZEV_AVAHI=private. Both are stopped when the command ends, however it
+# ends; the command's exit status is the script's.
+#
+# Only with no avahi-daemon running and no way to start one (not root) does
+# the command run without one, with ZEV_AVAHI_SKIP set to the reason; DNS-SD
+# tests then skip with that reason.
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
@@ -30,18 +35,20 @@ run_without_daemon() { # reason, command...
   exec "$@"
 }
 
-for tool in dbus-daemon avahi-daemon; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "with_private_avahi: $tool is missing (scripts/setup.sh installs it)" >&2
-    exit 1
-  fi
-done
+if ! command -v avahi-daemon >/dev/null; then
+  run_without_daemon "avahi-daemon is not installed (scripts/setup.sh installs it)" "$@"
+fi
 if avahi-daemon --check 2>/dev/null; then
-  run_without_daemon "a system avahi-daemon already runs" "$@"
+  echo "with_private_avahi: DNS-SD tests use the running system avahi-daemon" >&2
+  export ZEV_AVAHI=system
+  exec "$@"
 fi
 if [ "$(id -u)" -ne 0 ]; then
   # avahi-daemon keeps its pid file and socket under /run/avahi-daemon.
-  run_without_daemon "the private avahi-daemon needs root" "$@"
+  run_without_daemon "no avahi-daemon runs and a private one needs root" "$@"
+fi
+if ! command -v dbus-daemon >/dev/null; then
+  run_without_daemon "no avahi-daemon runs and dbus-daemon, which a private one needs, is not installed" "$@"
 fi
 
 # avahi-daemon makes its runtime folder; leave none behind that was not there.
@@ -107,6 +114,9 @@ cat >"$dir/dbus.conf" <<EOF
   <type>system</type>
   <listen>unix:path=$dir/system_bus_socket</listen>
   <auth>EXTERNAL</auth>
+  <!-- Each avahi tool a test runs holds a connection. -->
+  <limit name="max_connections_per_user">4096</limit>
+  <limit name="max_completed_connections">4096</limit>
   <policy context="default">
     <allow user="*"/>
     <deny own="*"/>
@@ -160,6 +170,7 @@ avahi_up() {
 }
 wait_for "the private avahi-daemon" 20 avahi_up
 
+export ZEV_AVAHI=private
 set +e
 "$@" &
 child_pid=$!

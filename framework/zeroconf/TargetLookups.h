@@ -1,0 +1,71 @@
+#pragma once
+// Finds where browsed services run (their SRV records), several at a time,
+// each within a deadline (three tries, after every newer lookup, since a
+// busy daemon may miss one): a service that never answers costs its own
+// slot for the deadline and holds up no other, and waiting lookups start newest
+// first, so a backlog on a noisy network never holds up a service that was
+// just announced. Only the address-free SRV record
+// is asked for, so a service whose host has no address still answers at
+// once. Runs on one thread: the owner polls the descriptors it adds and
+// hands the poll results back.
+#include "framework/zeroconf/DnsNames.h"
+#include "framework/zeroconf/Zeroconf.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Zeroconf {
+
+class TargetLookups {
+public:
+    using Clock = std::chrono::steady_clock;
+    // A service's target, with the interface the answer came on.
+    using Found = std::function<void(const std::string& key, const ServiceTarget& target,
+                                     unsigned int interfaceIndex)>;
+
+    TargetLookups(std::size_t maxRunning, std::chrono::milliseconds deadline, Found found);
+    ~TargetLookups();
+    TargetLookups(const TargetLookups&) = delete;
+    TargetLookups& operator=(const TargetLookups&) = delete;
+
+    // Looks the service up under the key (at once, or when a slot frees and
+    // no later one waits); a key already waiting or running is not asked twice.
+    void add(const std::string& key, const Service& service);
+    // Forgets the key's lookup, waiting or running.
+    void cancel(const std::string& key);
+
+    // The running lookups' sockets, appended for poll().
+    void appendPollFds(std::vector<pollfd>& fds) const;
+    // Handles what the poll found ready (fds[first] onwards, as appended),
+    // ends lookups past their deadline and starts waiting ones.
+    void handle(const std::vector<pollfd>& fds, std::size_t first);
+    // Milliseconds until the next deadline; `longest` when none is sooner.
+    int msUntilNextDeadline(int longest) const;
+
+    std::size_t running() const { return running_.size(); }
+    std::size_t waiting() const { return waiting_.size(); }
+
+private:
+    struct Lookup;
+    void startWaiting();
+
+    std::size_t maxRunning_;
+    std::chrono::milliseconds deadline_;
+    Found found_;
+    struct Waiting {
+        std::string key;
+        Service service;
+        int tries = 0; // made so far
+    };
+    std::deque<Waiting> waiting_;
+    std::vector<std::unique_ptr<Lookup>> running_;
+};
+
+} // namespace Zeroconf
