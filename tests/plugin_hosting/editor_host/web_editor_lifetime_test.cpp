@@ -1,0 +1,237 @@
+// The web editors' GTK/WebKit in a host: unloading a bundle after its
+// editor was opened, and the libraries the bundles need. Every host here is
+// a process of its own (editor_host), started by this one.
+#include "EditorHostBundles.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Case {
+    const EditorHostBundle* bundle;
+    bool vst3;
+};
+
+std::string nameOf(const Case& c) { return std::string(c.bundle->name) + (c.vst3 ? "_VST3" : "_LV2"); }
+
+std::string caseName(const testing::TestParamInfo<Case>& info) { return nameOf(info.param); }
+
+void PrintTo(const Case& c, std::ostream* out) { *out << nameOf(c); }
+
+std::vector<Case> allCases()
+{
+    std::vector<Case> cases;
+    for (const auto& bundle : kEditorHostBundles)
+        for (bool vst3 : { true, false })
+            cases.push_back({ &bundle, vst3 });
+    return cases;
+}
+
+// Where the host finds the bundle: the .vst3 folder, or the folder holding
+// the .lv2 one.
+std::string bundlePath(const Case& c)
+{
+    const fs::path binary(c.vst3 ? c.bundle->vst3Binary : c.bundle->lv2Binary);
+    return (c.vst3 ? binary.parent_path().parent_path().parent_path() : binary.parent_path().parent_path()).string();
+}
+
+std::vector<std::string> hostArguments(const std::string& mode, const Case& c)
+{
+    return { ZEV_EDITOR_HOST, mode, c.vst3 ? "vst3" : "lv2", bundlePath(c), c.bundle->lv2Uri };
+}
+
+// A started process; its output is read through a pipe when asked for.
+struct Process {
+    pid_t pid = -1;
+    FILE* output = nullptr;
+};
+
+Process start(const std::vector<std::string>& arguments, bool readOutput)
+{
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int pipeEnds[2] = { -1, -1 };
+    if (readOutput) {
+        EXPECT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    }
+    Process process;
+    const int error = posix_spawn(&process.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(error, 0) << arguments[0] << ": " << std::strerror(error);
+    if (readOutput) {
+        ::close(pipeEnds[1]);
+        process.output = ::fdopen(pipeEnds[0], "r");
+    }
+    return process;
+}
+
+// How the process ended, in words ("" while it runs).
+std::string endOf(pid_t pid, bool block)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, block ? 0 : WNOHANG) != pid)
+        return "";
+    if (WIFEXITED(status))
+        return "exit code " + std::to_string(WEXITSTATUS(status));
+    return std::string("signal ") + ::strsignal(WTERMSIG(status));
+}
+
+// Processes left behind by a killed host become this process's children
+// (it is their subreaper): reaped here, so that a gone one leaves no zombie.
+void reapOrphans()
+{
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+// Every host started here gets a HOME of its own: settings, the plug-ins'
+// user folders and ~/.lv2 stay out of the real one. This process is the
+// subreaper of all it starts.
+class ScratchHome : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno);
+        char pattern[] = "/tmp/zev_editor_host_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        home = pattern;
+        ASSERT_EQ(::setenv("HOME", pattern, 1), 0);
+        // As in the web editor tests: no GL compositing on the virtual display.
+        ASSERT_EQ(::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1), 0);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+private:
+    fs::path home;
+};
+
+[[maybe_unused]] const auto* const scratchHome = testing::AddGlobalTestEnvironment(new ScratchHome);
+
+// One busy loop per core while it lives.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        for (unsigned core = 0; core < std::max(1u, std::thread::hardware_concurrency()); ++core)
+            workers.emplace_back([this] {
+                volatile unsigned long spin = 0;
+                while (!stop.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~BusyCores()
+    {
+        stop = true;
+        for (auto& worker : workers)
+            worker.join();
+    }
+
+private:
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> workers;
+};
+
+// Few rounds by default (CI); ZEV_UNLOAD_ROUNDS=100 is the full check.
+int unloadRounds()
+{
+    const char* setting = std::getenv("ZEV_UNLOAD_ROUNDS");
+    return setting != nullptr && std::atoi(setting) > 0 ? std::atoi(setting) : 5;
+}
+
+// --- the bundles' libraries ---------------------------------------------------
+
+class BundleLibraries : public testing::TestWithParam<Case> {
+};
+
+// JUCE loads WebKitGTK and GTK itself when a web view is first made; a
+// bundle that needed them would map them into every host that loads it.
+TEST_P(BundleLibraries, NeedNoWebKitOrGtk)
+{
+    const std::string binary = GetParam().vst3 ? GetParam().bundle->vst3Binary : GetParam().bundle->lv2Binary;
+    FILE* readelf = ::popen(("readelf -d '" + binary + "'").c_str(), "r");
+    ASSERT_NE(readelf, nullptr);
+    std::string needed;
+    char line[512];
+    int libraries = 0;
+    while (std::fgets(line, sizeof line, readelf) != nullptr)
+        if (std::strstr(line, "(NEEDED)") != nullptr) {
+            ++libraries;
+            for (const char* name : { "libwebkit2gtk", "libjavascriptcoregtk", "libgtk-", "libgdk-" })
+                if (std::strstr(line, name) != nullptr)
+                    needed += line;
+        }
+    ASSERT_EQ(::pclose(readelf), 0) << "readelf -d " << binary;
+    ASSERT_GT(libraries, 0) << "readelf found no needed libraries in " << binary;
+    EXPECT_EQ(needed, "") << binary;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBundle, BundleLibraries, testing::ValuesIn(allCases()), caseName);
+
+// --- unloading after the editor was open -----------------------------------
+
+class BundleUnload : public testing::TestWithParam<Case> {
+};
+
+// A host loads the bundle, opens and closes its editor and unloads it again,
+// round after round, while every core is busy; the bundle's binary is gone
+// from the host after each round (editor_host checks).
+TEST_P(BundleUnload, EditorOpenedThenUnloadedManyTimesUnderLoad)
+{
+    const int rounds = unloadRounds();
+    auto arguments = hostArguments("cycle", GetParam());
+    const fs::path binary(GetParam().vst3 ? GetParam().bundle->vst3Binary : GetParam().bundle->lv2Binary);
+    arguments.push_back(binary.filename().string());
+    arguments.push_back(std::to_string(rounds));
+
+    BusyCores busy;
+    const auto host = start(arguments, false);
+    ASSERT_GT(host.pid, 0);
+    std::string end;
+    const bool ended = ZEVTest::waitFor([&] { return !(end = endOf(host.pid, false)).empty(); }, 30000 + rounds * 3000);
+    if (!ended) {
+        ::kill(host.pid, SIGKILL);
+        end = endOf(host.pid, true);
+    }
+    reapOrphans();
+    EXPECT_TRUE(ended) << "the host did not finish " << rounds << " rounds in time";
+    EXPECT_EQ(end, "exit code 0") << nameOf(GetParam()) << ", " << rounds << " rounds";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBundle, BundleUnload, testing::ValuesIn(allCases()), caseName);
+
+} // namespace
