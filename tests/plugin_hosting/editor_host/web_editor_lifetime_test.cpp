@@ -1,12 +1,14 @@
 // The web editors' GTK/WebKit in a host: unloading a bundle after its
-// editor was opened, and the libraries the bundles need. Every host here is
-// a process of its own (editor_host), started by this one.
+// editor was opened, the libraries the bundles need, and the web view's
+// child process when its host dies. Every host here is a process of its
+// own (editor_host, or the Standalone program), started by this one.
 #include "EditorHostBundles.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -22,6 +24,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,6 +45,14 @@ struct Case {
 std::string nameOf(const Case& c) { return std::string(c.bundle->name) + (c.vst3 ? "_VST3" : "_LV2"); }
 
 std::string caseName(const testing::TestParamInfo<Case>& info) { return nameOf(info.param); }
+
+const EditorHostBundle& bundleNamed(const std::string& name)
+{
+    for (const auto& bundle : kEditorHostBundles)
+        if (name == bundle.name)
+            return bundle;
+    throw std::invalid_argument(name);
+}
 
 void PrintTo(const Case& c, std::ostream* out) { *out << nameOf(c); }
 
@@ -105,6 +117,79 @@ std::string endOf(pid_t pid, bool block)
     if (WIFEXITED(status))
         return "exit code " + std::to_string(WEXITSTATUS(status));
     return std::string("signal ") + ::strsignal(WTERMSIG(status));
+}
+
+// The processes whose parent is this one.
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state != 'Z')
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+std::vector<pid_t> descendantsOf(pid_t root)
+{
+    std::vector<pid_t> all;
+    for (pid_t child : childrenOf(root)) {
+        all.push_back(child);
+        for (pid_t below : descendantsOf(child))
+            all.push_back(below);
+    }
+    return all;
+}
+
+bool alive(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
+}
+
+// The process's thread that was runnable in nearly every one of 100
+// samples over a second, with its name ("" when none): a thread that spins.
+// Runnable counts waiting for a core too, so a busy machine does not hide it.
+std::string spinningThread(pid_t pid)
+{
+    std::map<std::string, int> runnable;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (int sample = 0; sample < 100; ++sample) {
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator(tasks, error)) {
+            std::ifstream stat(task.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto open = line.find('(');
+            const auto close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos || line.size() < close + 3)
+                continue;
+            if (line[close + 2] == 'R')
+                ++runnable[task.path().filename().string() + " " + line.substr(open + 1, close - open - 1)];
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (const auto& [thread, count] : runnable)
+        if (count >= 90)
+            return thread;
+    return "";
 }
 
 // Processes left behind by a killed host become this process's children
@@ -233,5 +318,141 @@ TEST_P(BundleUnload, EditorOpenedThenUnloadedManyTimesUnderLoad)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBundle, BundleUnload, testing::ValuesIn(allCases()), caseName);
+
+// --- the web view's child process when its host dies -------------------------
+
+// A host with an open web editor, and the web view's child process: its
+// one child that is JUCE's WebKit process (in a plug-in a fork of the host,
+// in the Standalone program a new program).
+struct WebEditorHost {
+    Process host;
+    pid_t webChild = -1;
+};
+
+WebEditorHost startWebEditorHost(const std::vector<std::string>& arguments, bool printsWhenOpen)
+{
+    WebEditorHost running;
+    running.host = start(arguments, printsWhenOpen);
+    if (printsWhenOpen) {
+        // Loading and opening take a while on a busy machine; the plug-in
+        // prints lines of its own before.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool open = false;
+        char line[512] = {};
+        pollfd output { ::fileno(running.host.output), POLLIN, 0 };
+        while (!open && std::chrono::steady_clock::now() < end && ::poll(&output, 1, 1000) >= 0) {
+            if ((output.revents & (POLLIN | POLLHUP)) == 0)
+                continue;
+            if (std::fgets(line, sizeof line, running.host.output) == nullptr)
+                break;
+            open = std::strncmp(line, "editor open", 11) == 0;
+        }
+        EXPECT_TRUE(open) << arguments[1] << ": the host did not open its editor within 30 s ("
+                          << endOf(running.host.pid, false) << ")";
+        if (!open)
+            return running;
+    }
+    // The child has made its WebKit view once WebKit's own processes run
+    // under it.
+    const bool started = ZEVTest::waitFor(
+        [&] {
+            for (pid_t child : childrenOf(running.host.pid))
+                if (!childrenOf(child).empty()) {
+                    running.webChild = child;
+                    return true;
+                }
+            return false;
+        },
+        30000);
+    EXPECT_TRUE(started) << arguments[0] << ": no web view process with WebKit under it within 30 s";
+    return running;
+}
+
+void stopHost(WebEditorHost& running)
+{
+    if (running.host.pid > 0 && endOf(running.host.pid, false).empty()) {
+        ::kill(running.host.pid, SIGKILL);
+        endOf(running.host.pid, true);
+    }
+    if (running.host.output != nullptr)
+        ::fclose(running.host.output);
+    running.host = {};
+}
+
+struct KilledHost {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool printsWhenOpen;
+};
+
+void PrintTo(const KilledHost& host, std::ostream* out) { *out << host.name; }
+
+std::vector<KilledHost> killedHosts()
+{
+    const auto& helmix = bundleNamed("Helmix");
+    const auto& formshift = bundleNamed("Formshift");
+    return {
+        { "HelmixStandalone", { ZEV_HELMIX_STANDALONE }, false },
+        { "HelmixVst3Editor", hostArguments("hold", { &helmix, true }), true },
+        { "FormshiftLv2Editor", hostArguments("hold", { &formshift, false }), true },
+    };
+}
+
+class WebViewChild : public testing::TestWithParam<KilledHost> {
+};
+
+// The host is killed with its web editor open: the web view's process and
+// WebKit's below it end too, within two seconds.
+TEST_P(WebViewChild, EndsWhenItsHostIsKilled)
+{
+    auto running = startWebEditorHost(GetParam().arguments, GetParam().printsWhenOpen);
+    if (running.webChild < 0) {
+        stopHost(running);
+        return;
+    }
+    std::vector<pid_t> left = descendantsOf(running.host.pid);
+    ASSERT_EQ(::kill(running.host.pid, SIGKILL), 0);
+    EXPECT_EQ(endOf(running.host.pid, true), "signal Killed");
+    const bool gone = ZEVTest::waitFor(
+        [&] {
+            reapOrphans();
+            for (pid_t pid : left)
+                if (alive(pid))
+                    return false;
+            return true;
+        },
+        2000);
+    std::string survivors;
+    for (pid_t pid : left)
+        if (alive(pid)) {
+            survivors += " " + std::to_string(pid);
+            ::kill(pid, SIGKILL);
+        }
+    EXPECT_TRUE(gone) << "processes the killed host left running after 2 s:" << survivors;
+    stopHost(running);
+    ZEVTest::waitFor([] { reapOrphans(); return childrenOf(::getpid()).empty(); }, 5000);
+}
+
+// No thread of the host spins while the web view is open, nor after its
+// process has died first; the host lives on.
+TEST_P(WebViewChild, HostStaysIdleWithTheViewOpenAndWhenItsProcessDies)
+{
+    auto running = startWebEditorHost(GetParam().arguments, GetParam().printsWhenOpen);
+    if (running.webChild < 0) {
+        stopHost(running);
+        return;
+    }
+    EXPECT_EQ(spinningThread(running.host.pid), "") << "a thread of the host spins while its web view is open";
+    ASSERT_EQ(::kill(running.webChild, SIGKILL), 0);
+    ASSERT_TRUE(ZEVTest::waitFor([&] { reapOrphans(); return !alive(running.webChild); }, 2000));
+    // Sampled for a fixed time, to show that no thread of the host spins.
+    EXPECT_EQ(spinningThread(running.host.pid), "") << "a thread of the host spins after its web view's process died";
+    EXPECT_EQ(endOf(running.host.pid, false), "") << "the host ended when its web view's process died";
+    stopHost(running);
+    ZEVTest::waitFor([] { reapOrphans(); return childrenOf(::getpid()).empty(); }, 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, WebViewChild, testing::ValuesIn(killedHosts()),
+                         [](const testing::TestParamInfo<KilledHost>& info) { return std::string(info.param.name); });
 
 } // namespace
