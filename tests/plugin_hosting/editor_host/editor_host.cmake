@@ -32,6 +32,7 @@ add_executable(test_web_editor_lifetime ${_editor_host_dir}/web_editor_lifetime_
 target_include_directories(test_web_editor_lifetime PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_BINARY_DIR}/editor_host_include)
 target_link_libraries(test_web_editor_lifetime PRIVATE zev_own_flags GTest::gtest GTest::gtest_main)
 target_compile_definitions(test_web_editor_lifetime PRIVATE
+  ZEV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   ZEV_EDITOR_HOST="$<TARGET_FILE:editor_host>"
   ZEV_HELMIX_STANDALONE="$<TARGET_FILE:Helmix_Standalone>")
 add_dependencies(test_web_editor_lifetime editor_host Helmix_Standalone)

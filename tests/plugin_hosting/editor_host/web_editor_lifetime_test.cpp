@@ -200,8 +200,9 @@ void reapOrphans()
     }
 }
 
-// Every host started here gets a HOME of its own: settings, the plug-ins'
-// user folders and ~/.lv2 stay out of the real one. This process is the
+// Every host started here gets a HOME of its own, with the suite's web
+// pages: settings, the plug-ins' user folders and ~/.lv2 stay out of the
+// real one. This process is the
 // subreaper of all it starts.
 class ScratchHome : public testing::Environment {
 public:
@@ -212,6 +213,10 @@ public:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         home = pattern;
         ASSERT_EQ(::setenv("HOME", pattern, 1), 0);
+        // The web editors' pages, as installed.
+        const std::string copy = "mkdir -p '" + home.string() + "/Library/Application Support/Orvane Ambiora/UI' && cp -R '"
+            ZEV_SOURCE_DIR "/ui/.' '" + home.string() + "/Library/Application Support/Orvane Ambiora/UI/'";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
         // As in the web editor tests: no GL compositing on the virtual display.
         ASSERT_EQ(::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1), 0);
     }
