@@ -9,8 +9,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,6 +202,29 @@ void reapOrphans()
     }
 }
 
+// JUCE's LV2 host also loads every bundle of the system's LV2 folders, and
+// with two bundles of one URI lilv may take the library of either: when
+// command (1) has installed the suite there, this process (and so every
+// host it starts) sees those folders empty, in a mount namespace of its own.
+void hideInstalledBundles()
+{
+    bool privateMounts = false;
+    for (const char* folder : { "/usr/local/lib/lv2", "/usr/lib/lv2", "/usr/local/lib64/lv2", "/usr/lib64/lv2" }) {
+        bool installed = false;
+        for (const auto& bundle : kEditorHostBundles)
+            installed = installed || fs::exists(fs::path(folder) / fs::path(bundle.lv2Binary).parent_path().filename());
+        if (!installed)
+            continue;
+        if (!privateMounts) {
+            ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << "an installed copy in " << folder
+                                                 << " would stand in for the build's bundles: " << std::strerror(errno);
+            ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+            privateMounts = true;
+        }
+        ASSERT_EQ(::mount("tmpfs", folder, "tmpfs", MS_NOSUID | MS_NODEV, "size=64k"), 0) << folder << ": " << std::strerror(errno);
+    }
+}
+
 // Every host started here gets a HOME of its own, with the suite's web
 // pages: settings, the plug-ins' user folders and ~/.lv2 stay out of the
 // real one. This process is the
@@ -209,6 +234,9 @@ public:
     void SetUp() override
     {
         ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno);
+        hideInstalledBundles();
+        if (testing::Test::HasFatalFailure())
+            return;
         char pattern[] = "/tmp/zev_editor_host_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         home = pattern;
