@@ -10,8 +10,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/JucePatched.cmake)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZEV_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg libcurl zlib)
 # The web view (juce::WebBrowserComponent) is WebKitGTK; JUCE compiles
-# against its headers and loads the libraries at run time.
-pkg_check_modules(ZEV_JUCE_WEB_LIBS REQUIRED IMPORTED_TARGET webkit2gtk-4.0 gtk+-x11-3.0)
+# against its headers and loads the libraries at run time, so no bundle
+# links them (a host that never opens a web editor never maps them).
+pkg_check_modules(ZEV_JUCE_WEB_LIBS REQUIRED webkit2gtk-4.0 gtk+-x11-3.0)
 
 add_library(zev_juce STATIC)
 target_link_libraries(zev_juce
@@ -31,8 +32,9 @@ target_link_libraries(zev_juce
     juce::juce_opengl
   PUBLIC
     # Debian's JUCE leaves out its bundled image and compression libraries.
-    PkgConfig::ZEV_JUCE_SYSTEM_LIBS
-    PkgConfig::ZEV_JUCE_WEB_LIBS)
+    PkgConfig::ZEV_JUCE_SYSTEM_LIBS)
+target_include_directories(zev_juce SYSTEM PRIVATE ${ZEV_JUCE_WEB_LIBS_INCLUDE_DIRS})
+target_compile_options(zev_juce PRIVATE ${ZEV_JUCE_WEB_LIBS_CFLAGS_OTHER})
 # The settings every user of the library must see identically.
 target_compile_definitions(zev_juce PUBLIC
   JUCE_USE_CURL=1

@@ -59,6 +59,9 @@ if(TARGET Pannora_VST3)
     COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/check_install.sh
       ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/installed_formshift "${_formshift_uri}" Formshift)
   set_tests_properties(plugin_hosting.install_formshift PROPERTIES LABELS "${ZEV_TEST_LABELS}" TIMEOUT 300 RESOURCE_LOCK cmake_install)
+
+  # Web editors in whole host processes (its own program, on a virtual display).
+  include(${CMAKE_CURRENT_LIST_DIR}/editor_host/editor_host.cmake)
 else()
   # Without the plug-ins there is nothing to host.
   set_target_properties(${ZEV_TEST_TARGET} PROPERTIES EXCLUDE_FROM_ALL ON)
