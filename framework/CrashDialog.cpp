@@ -8,6 +8,7 @@
 #include "shell/UserFolders.h"
 
 #include <cstdlib>
+#include <thread>
 
 namespace ZEV {
 
@@ -22,12 +23,13 @@ const juce::String CrashDialog::kPrivacyNote
 const juce::String CrashDialog::kSendFailed
     = "The crash report could not be sent. The log is kept: you can try again or close this message.";
 
-CrashDialog::CrashDialog(CrashReportSettings reportSettings) : settings(std::move(reportSettings))
+CrashDialog::CrashDialog(CrashReportSettings reportSettings, AddressRule rule)
+    : settings(std::move(reportSettings)), addressRule(rule)
 {
     addAndMakeVisible(viewButton);
     viewButton.addListener(this);
     // Without an endpoint the report can only be viewed.
-    if (isAcceptedCrashEndpoint(settings.baseUrl)) {
+    if (isAcceptedTransferAddress(settings.baseUrl, addressRule)) {
         addAndMakeVisible(sendButton);
         sendButton.addListener(this);
     }
@@ -42,9 +44,9 @@ CrashDialog::CrashDialog(CrashReportSettings reportSettings) : settings(std::mov
 CrashDialog::~CrashDialog()
 {
     stopTimer();
-    cancelUpload = true;
-    if (uploader.joinable())
-        uploader.join();
+    // A running upload is not waited for: it ends on its own within a few
+    // milliseconds and finds the dialog gone.
+    *cancelUpload = true;
     viewButton.removeListener(this);
     sendButton.removeListener(this);
 }
@@ -116,19 +118,18 @@ void CrashDialog::send()
     viewButton.setEnabled(false);
     sendButton.setEnabled(false);
     juce::Component::SafePointer<CrashDialog> self(this);
-    uploader = std::thread([self, json, reportSettings = settings, this] {
-        int const status = postCrashReport(reportSettings, json, kUploadDeadlineMs, cancelUpload);
+    // The thread owns copies of all it uses; nothing ever waits for it.
+    std::thread([self, json, reportSettings = settings, rule = addressRule, cancel = cancelUpload] {
+        int const status = postCrashReport(reportSettings, json, kUploadDeadlineMs, *cancel, rule);
         juce::MessageManager::callAsync([self, status] {
             if (auto* dialog = self.getComponent())
                 dialog->uploadFinished(status);
         });
-    });
+    }).detach();
 }
 
 void CrashDialog::uploadFinished(int status)
 {
-    if (uploader.joinable())
-        uploader.join();
     uploading = false;
     if (status >= 200 && status < 300) {
         deleteCrashLog();

@@ -1,10 +1,10 @@
 #pragma once
 #include "CrashReportSettings.h"
 #include "NotificationCard.h"
+#include "TransferAddress.h"
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 namespace ZEV {
 
@@ -15,7 +15,9 @@ namespace ZEV {
 // vanishes (another bundle's dialog sent or dismissed it).
 class CrashDialog : public NotificationCard, private juce::Timer {
 public:
-    explicit CrashDialog(CrashReportSettings settings = buildCrashReportSettings());
+    // rule: where Send may upload (tests allow their loopback sink).
+    explicit CrashDialog(CrashReportSettings settings = buildCrashReportSettings(),
+                         AddressRule rule = AddressRule::httpsOnly);
     ~CrashDialog() override;
 
     void paint(juce::Graphics& g) override;
@@ -30,7 +32,7 @@ public:
     static const juce::String kPrivacyNote;
     static const juce::String kSendFailed;
     // The whole upload, connection included, ends within this time.
-    static constexpr int kUploadDeadlineMs = 10000;
+    static constexpr int kUploadDeadlineMs = 5000;
 
 private:
     void timerCallback() override;
@@ -39,10 +41,11 @@ private:
     void closeSoon();
 
     CrashReportSettings settings;
+    AddressRule addressRule;
     juce::TextButton viewButton { "View" };
     juce::TextButton sendButton { "Send" };
-    std::thread uploader;
-    std::atomic<bool> cancelUpload { false };
+    // Shared with the upload thread, which may outlive the dialog.
+    std::shared_ptr<std::atomic<bool>> cancelUpload = std::make_shared<std::atomic<bool>>(false);
     bool uploading = false;
     bool closing = false;
 };

@@ -1,5 +1,7 @@
 #include "CrashReport.h"
 
+#include "TransferWatch.h"
+
 #include <re2/re2.h>
 
 #include <cxxabi.h>
@@ -16,6 +18,9 @@ const char* const kSymbolPattern = R"((_[^\s()+\[\]]+))";
 // Run-dependent addresses: " 0x7f12...", and "[0x7f12...]" as Linux writes
 // it after a frame (with or without a blank before it).
 const char* const kAddressPattern = R"((?: ?\[0x[0-9a-fA-F]+\]| 0x[0-9a-fA-F]+))";
+
+// The service must answer a connection, and send its next data, within this.
+const int kConnectionTimeoutMs = 3000;
 
 std::string demangle(const std::string& symbol)
 {
@@ -124,45 +129,32 @@ juce::String crashReportJson(const CrashReportEvent& event)
     return juce::JSON::toString(juce::var(top), false, 20);
 }
 
-bool isAcceptedCrashEndpoint(const juce::String& baseUrl)
-{
-    juce::URL const url(baseUrl);
-    if (baseUrl.isEmpty() || !url.isWellFormed())
-        return false;
-    juce::String const scheme = url.getScheme();
-    if (scheme == "https")
-        return url.getDomain().isNotEmpty();
-    juce::String const host = url.getDomain();
-    return scheme == "http" && (host == "127.0.0.1" || host == "localhost" || host == "[::1]");
-}
-
 int postCrashReport(const CrashReportSettings& settings, const juce::String& json, int deadlineMs,
-                    const std::atomic<bool>& cancel)
+                    const std::atomic<bool>& cancel, AddressRule rule)
 {
-    if (!isAcceptedCrashEndpoint(settings.baseUrl))
-        return 0;
-    auto const deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(deadlineMs);
     juce::URL const url = juce::URL(settings.baseUrl)
                               .getChildURL("logging_client_events")
                               .withParameter("api_key", settings.apiKey)
                               .withParameter("client_token", settings.clientToken)
                               .withParameter("message", json);
-    int status = 0;
+    // Both the address as configured and as JUCE hands it on.
+    if (!isAcceptedTransferAddress(settings.baseUrl, rule) || !isAcceptedTransferAddress(url.toString(false), rule))
+        return 0;
+    juce::WebInputStream stream(url, true);
     // No redirects: one could lead away from https.
-    auto stream = url.createInputStream(juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inPostData)
-                                            .withConnectionTimeoutMs(3000)
-                                            .withNumRedirectsToFollow(0)
-                                            .withStatusCode(&status));
-    if (stream == nullptr)
+    stream.withConnectionTimeout(kConnectionTimeoutMs).withNumRedirectsToFollow(0);
+    TransferWatch watch(stream, [&cancel] { return cancel.load(); }, { deadlineMs, kConnectionTimeoutMs });
+    if (!stream.connect(nullptr))
         return 0;
     char buffer[4096];
-    while (!stream->isExhausted()) {
-        if (cancel.load() || juce::Time::getMillisecondCounter() > deadline)
-            return 0;
-        if (stream->read(buffer, sizeof(buffer)) <= 0)
+    while (!stream.isExhausted()) {
+        if (stream.read(buffer, sizeof(buffer)) <= 0)
             break;
+        watch.dataArrived();
     }
-    return status;
+    if (watch.outcome() != TransferWatch::Outcome::running)
+        return 0;
+    return stream.getStatusCode();
 }
 
 } // namespace ZEV

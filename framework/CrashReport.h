@@ -1,5 +1,6 @@
 #pragma once
 #include "CrashReportSettings.h"
+#include "TransferAddress.h"
 
 #include <atomic>
 #include <string>
@@ -33,14 +34,13 @@ struct CrashReportEvent {
 // The event as JSON text, properties in the service's order.
 juce::String crashReportJson(const CrashReportEvent& event);
 
-// True for an https URL, or plain http to the loopback address.
-bool isAcceptedCrashEndpoint(const juce::String& baseUrl);
-
 // POSTs the report as the form fields "api_key", "client_token" and
-// "message" to <baseUrl>/logging_client_events. Blocks until the answer is
-// read, the deadline passes or cancel is set; returns the HTTP status (0
-// when nothing usable came back). Call it off the message thread.
+// "message" to <baseUrl>/logging_client_events when the address is accepted
+// under rule. Blocks until the answer is read, the deadline (connection
+// included) passes or cancel is set, whichever comes first: cancel is seen
+// within a few milliseconds also while the service stalls. Returns the HTTP
+// status (0 when nothing usable came back). Call it off the message thread.
 int postCrashReport(const CrashReportSettings& settings, const juce::String& json, int deadlineMs,
-                    const std::atomic<bool>& cancel);
+                    const std::atomic<bool>& cancel, AddressRule rule = AddressRule::httpsOnly);
 
 } // namespace ZEV

@@ -33,6 +33,17 @@ void showBox(juce::String const& title, juce::String const& message)
 
 } // namespace
 
+juce::String FfmpegDownload::failureText(juce::Result const& result)
+{
+    juce::String text = "Failed to download and install FFmpeg.";
+    if (result.getErrorMessage() == kErrorArchiveTooLarge)
+        text << " The download was larger than " << juce::String(kMaxArchiveBytes / (1024 * 1024))
+             << " MB, more than an FFmpeg archive can be.";
+    else if (result.getErrorMessage() == kErrorTimedOut)
+        text << " The download took too long or stopped coming.";
+    return text;
+}
+
 void FfmpegDownload::testAndDownloadFfmpeg(juce::Component* parent, bool showIfInstalled)
 {
     std::string const folder = applicationSupportFolder();
@@ -49,7 +60,7 @@ void FfmpegDownload::testAndDownloadFfmpeg(juce::Component* parent, bool showIfI
     download->setSha256(kFfmpegSha256);
     download->onFinished = [download](juce::Result result) {
         if (result.failed() && result.getErrorMessage() != kErrorUserCancelled)
-            showBox("Failed!", "Failed to download and install FFmpeg.");
+            showBox("Failed!", failureText(result));
         juce::MessageManager::callAsync([download] { delete download; });
     };
     juce::String const name = pluginNameOf(parent);
@@ -77,6 +88,7 @@ FfmpegDownload::~FfmpegDownload()
 
 void FfmpegDownload::setUrl(juce::String newUrl) { url = std::move(newUrl); }
 void FfmpegDownload::setSha256(juce::String newSha256) { sha256 = std::move(newSha256); }
+void FfmpegDownload::setAddressRule(AddressRule rule) { addressRule = rule; }
 
 void FfmpegDownload::showAlertWindow(juce::String const& title, juce::String const& message,
                                      juce::String const& button1, juce::String const& button2, bool download,
@@ -113,7 +125,9 @@ void FfmpegDownload::showAlertWindow(juce::String const& title, juce::String con
 void FfmpegDownload::run()
 {
     setStatusMessage(kProgressMessage);
-    FfmpegInstaller installer(destination.toStdString(), { url, sha256 });
+    FfmpegSource source { url, sha256 };
+    source.rule = addressRule;
+    FfmpegInstaller installer(destination.toStdString(), source);
     lastResult = installer.install([this] { return threadShouldExit(); },
                                    [this](double progress) { setProgress(progress); });
 }

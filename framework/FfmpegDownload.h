@@ -24,6 +24,7 @@ public:
 
     void setUrl(juce::String url);
     void setSha256(juce::String sha256);
+    void setAddressRule(AddressRule rule);
     juce::Result result() const { return lastResult; }
 
     // Shows a box with the two buttons (the first answers 0, the second 1);
@@ -33,12 +34,16 @@ public:
                          juce::String const& button2, bool download, std::function<void(bool)> onChosen = {});
     std::function<void(juce::Result)> onFinished;
 
+    // What the "Failed!" box says for a failed install.
+    static juce::String failureText(juce::Result const& result);
+
     void run() override;
     void threadComplete(bool userPressedCancel) override;
 
 private:
     juce::String url;
     juce::String sha256;
+    AddressRule addressRule = AddressRule::httpsOnly;
     juce::Result lastResult = juce::Result::ok();
     juce::String destination;
     std::unique_ptr<juce::AlertWindow> offer;

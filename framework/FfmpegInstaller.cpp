@@ -2,6 +2,7 @@
 
 #include "FfmpegExtracter.h"
 #include "FfmpegSettings.h"
+#include "TransferWatch.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -20,18 +21,6 @@ FfmpegInstaller::FfmpegInstaller(std::string applicationSupportFolder, FfmpegSou
 {
 }
 
-bool FfmpegInstaller::isAcceptedUrl(juce::String const& text)
-{
-    juce::URL const url(text);
-    if (text.isEmpty() || !url.isWellFormed())
-        return false;
-    juce::String const scheme = url.getScheme();
-    juce::String const host = url.getDomain();
-    if (scheme == "https")
-        return host.isNotEmpty();
-    return scheme == "http" && (host == "127.0.0.1" || host == "localhost" || host == "[::1]");
-}
-
 bool FfmpegInstaller::isSha256Text(juce::String const& text)
 {
     return text.length() == 64 && text.containsOnly("0123456789abcdefABCDEF");
@@ -42,7 +31,7 @@ juce::Result FfmpegInstaller::check() const
     // HOME unset, empty or relative: no folder to install into.
     if (folder.empty() || !juce::File::isAbsolutePath(juce::String(folder)))
         return juce::Result::fail(kErrorNoHomeFolder);
-    if (!isAcceptedUrl(source.url) || !isSha256Text(source.sha256))
+    if (!isAcceptedTransferAddress(source.url, source.rule) || !isSha256Text(source.sha256))
         return juce::Result::fail(kErrorNotConfigured);
     return juce::Result::ok();
 }
@@ -76,35 +65,58 @@ juce::Result FfmpegInstaller::install(std::function<bool()> const& shouldStop,
 juce::Result FfmpegInstaller::download(juce::File const& archive, std::function<bool()> const& shouldStop,
                                        std::function<void(double)> const& progress) const
 {
-    int status = 0;
+    juce::URL const url(source.url);
+    // What is asked for is the address as JUCE hands it on.
+    if (!isAcceptedTransferAddress(url.toString(true), source.rule))
+        return juce::Result::fail(kErrorNotConfigured);
+    if (shouldStop())
+        return juce::Result::fail(kErrorUserCancelled);
+    juce::WebInputStream stream(url, false);
     // No redirects: one could lead away from https.
-    auto stream = juce::URL(source.url).createInputStream(
-        juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
-            .withConnectionTimeoutMs(20000)
-            .withNumRedirectsToFollow(0)
-            .withStatusCode(&status));
-    if (stream == nullptr || status != 200)
-        return juce::Result::fail(kErrorNoStream);
+    stream.withConnectionTimeout(source.stallMs).withNumRedirectsToFollow(0);
+    TransferWatch watch(stream, shouldStop, { source.deadlineMs, source.stallMs });
+    auto const failed = [&watch](char const* otherwise) {
+        switch (watch.outcome()) {
+        case TransferWatch::Outcome::stopped:
+            return juce::Result::fail(kErrorUserCancelled);
+        case TransferWatch::Outcome::deadlinePassed:
+        case TransferWatch::Outcome::stalled:
+            return juce::Result::fail(kErrorTimedOut);
+        case TransferWatch::Outcome::running:
+            break;
+        }
+        return juce::Result::fail(otherwise);
+    };
+
+    if (!stream.connect(nullptr) || stream.getStatusCode() != 200)
+        return failed(kErrorNoStream);
+    juce::int64 const total = stream.getTotalLength();
+    if (total > source.maxArchiveBytes)
+        return juce::Result::fail(kErrorArchiveTooLarge);
     juce::FileOutputStream out(archive, 16384);
     if (out.failedToOpen())
         return juce::Result::fail(kErrorDownloadFailed);
-    juce::int64 const total = stream->getTotalLength();
     juce::int64 written = 0;
     progress(total > 0 ? 0.0 : -1.0);
-    char buffer[1024];
-    while (!stream->isExhausted()) {
+    char buffer[8192];
+    while (!stream.isExhausted()) {
         if (shouldStop())
             return juce::Result::fail(kErrorUserCancelled);
-        int const n = stream->read(buffer, sizeof(buffer));
+        int const n = stream.read(buffer, sizeof(buffer));
         if (n <= 0)
             break;
+        watch.dataArrived();
+        if (written + n > source.maxArchiveBytes)
+            return juce::Result::fail(kErrorArchiveTooLarge);
         if (!out.write(buffer, static_cast<size_t>(n)))
             return juce::Result::fail(kErrorDownloadFailed);
         written += n;
         progress(total > 0 ? static_cast<double>(written) / static_cast<double>(total) : -1.0);
     }
+    if (watch.outcome() != TransferWatch::Outcome::running)
+        return failed(kErrorDownloadFailed);
     out.flush();
-    if (out.getStatus().failed() || (total > 0 && written != total))
+    if (stream.isError() || out.getStatus().failed() || (total > 0 && written != total))
         return juce::Result::fail(kErrorDownloadFailed);
     return juce::Result::ok();
 }

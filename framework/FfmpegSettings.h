@@ -21,6 +21,12 @@ inline constexpr char const* kZipFileName = "ffmpeg-3.2-macos64-shared.zip";
 extern char const* const kDldURL;
 extern char const* const kFfmpegSha256;
 
+// Bounds of the download: an FFmpeg archive is far smaller than this, and
+// the whole transfer and the wait for the next data are limited in time.
+inline constexpr juce::int64 kMaxArchiveBytes = 256 * 1024 * 1024;
+inline constexpr int kDownloadDeadlineMs = 30 * 60 * 1000;
+inline constexpr int kDownloadStallMs = 20000;
+
 inline constexpr char const* kProgressMessage = "Downloading....";
 inline constexpr char const* kErrorUserCancelled = "User Cancelled";
 inline constexpr char const* kErrorDownloadFailed = "Download Failed";
@@ -31,6 +37,8 @@ inline constexpr char const* kErrorBadArchive = "Bad archive";
 inline constexpr char const* kErrorBadChecksum = "Checksum mismatch";
 inline constexpr char const* kErrorNotConfigured = "No download address or checksum";
 inline constexpr char const* kErrorNoHomeFolder = "No absolute home folder";
+inline constexpr char const* kErrorArchiveTooLarge = "The download is larger than an FFmpeg archive can be";
+inline constexpr char const* kErrorTimedOut = "The download timed out";
 
 inline const juce::Colour kForegroundPanelColour { 46, 48, 48 };
 inline const juce::Colour kBackgroundPanelColour { 28, 30, 30 };

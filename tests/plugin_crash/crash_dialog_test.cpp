@@ -10,6 +10,9 @@ namespace {
 
 using namespace crash_test;
 
+// The tests' sink speaks plain http on the loopback.
+constexpr auto kLoopback = ZEV::AddressRule::httpsOrLoopbackHttp;
+
 std::vector<ZEV::CrashDialog*> openDialogs()
 {
     std::vector<ZEV::CrashDialog*> dialogs;
@@ -131,8 +134,8 @@ TEST_F(CrashDialogTest, SuccessfulSendDeletesTheLogAndTheOtherBundlesDialogClose
     test_support::HttpSink sink(204, home + "/requests.jsonl");
     ZEV::CrashReportSettings settings;
     settings.baseUrl = sink.baseUrl();
-    juce::Component::SafePointer<ZEV::CrashDialog> sending(new ZEV::CrashDialog(settings));
-    juce::Component::SafePointer<ZEV::CrashDialog> other(new ZEV::CrashDialog(settings));
+    juce::Component::SafePointer<ZEV::CrashDialog> sending(new ZEV::CrashDialog(settings, kLoopback));
+    juce::Component::SafePointer<ZEV::CrashDialog> other(new ZEV::CrashDialog(settings, kLoopback));
     ASSERT_TRUE(sending->offersSending());
     buttonNamed(*sending, "Send")->triggerClick();
     EXPECT_TRUE(gui_test::pumpUntil([&] { return sending == nullptr && other == nullptr; }, 15000));
@@ -146,7 +149,7 @@ TEST_F(CrashDialogTest, FailedSendKeepsTheLogAndTellsTheUser)
     test_support::HttpSink sink(500, home + "/requests.jsonl");
     ZEV::CrashReportSettings settings;
     settings.baseUrl = sink.baseUrl();
-    juce::Component::SafePointer<ZEV::CrashDialog> dialog(new ZEV::CrashDialog(settings));
+    juce::Component::SafePointer<ZEV::CrashDialog> dialog(new ZEV::CrashDialog(settings, kLoopback));
     buttonNamed(*dialog, "Send")->triggerClick();
     EXPECT_TRUE(gui_test::pumpUntil([&] { return dialog != nullptr && dialog->getMessage() == ZEV::CrashDialog::kSendFailed; }, 15000));
     ASSERT_NE(dialog.getComponent(), nullptr);

@@ -126,11 +126,13 @@ TEST(CrashReport, HostsKnownByExecutableName)
 
 TEST(CrashReport, EndpointsMustBeHttpsOrLoopback)
 {
-    EXPECT_TRUE(ZEV::isAcceptedCrashEndpoint("https://reports.example.org/v1"));
-    EXPECT_TRUE(ZEV::isAcceptedCrashEndpoint("http://127.0.0.1:8080"));
-    EXPECT_FALSE(ZEV::isAcceptedCrashEndpoint("http://reports.example.org"));
-    EXPECT_FALSE(ZEV::isAcceptedCrashEndpoint("ftp://127.0.0.1"));
-    EXPECT_FALSE(ZEV::isAcceptedCrashEndpoint(""));
+    auto const release = ZEV::AddressRule::httpsOnly, test = ZEV::AddressRule::httpsOrLoopbackHttp;
+    EXPECT_TRUE(ZEV::isAcceptedTransferAddress("https://reports.example.org/v1", release));
+    EXPECT_FALSE(ZEV::isAcceptedTransferAddress("http://127.0.0.1:8080", release));
+    EXPECT_TRUE(ZEV::isAcceptedTransferAddress("http://127.0.0.1:8080", test));
+    EXPECT_FALSE(ZEV::isAcceptedTransferAddress("http://reports.example.org", test));
+    EXPECT_FALSE(ZEV::isAcceptedTransferAddress("ftp://127.0.0.1", test));
+    EXPECT_FALSE(ZEV::isAcceptedTransferAddress("", test));
     EXPECT_TRUE(ZEV::buildCrashReportSettings().baseUrl.isEmpty());
     EXPECT_TRUE(ZEV::buildCrashReportSettings().apiKey.isEmpty());
     EXPECT_TRUE(ZEV::buildCrashReportSettings().clientToken.isEmpty());
@@ -150,7 +152,7 @@ TEST(CrashReport, UploadCarriesFormFieldsAndJsonInOrder)
     event.module = { "Pannora", "3.3.3" };
     event.logText = "0: /opt/x.so(_ZN3ZEV6Source6updateEv+0x1a) [0x7f00aa12]\n";
     std::atomic<bool> cancel { false };
-    EXPECT_EQ(ZEV::postCrashReport(settings, ZEV::crashReportJson(event), 10000, cancel), 200);
+    EXPECT_EQ(ZEV::postCrashReport(settings, ZEV::crashReportJson(event), 10000, cancel, ZEV::AddressRule::httpsOrLoopbackHttp), 200);
 
     auto const requests = sink.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -180,11 +182,11 @@ TEST(CrashReport, FailedUploadsReportNoSuccess)
     ZEV::CrashReportSettings settings;
     settings.baseUrl = sink.baseUrl();
     std::atomic<bool> cancel { false };
-    EXPECT_EQ(ZEV::postCrashReport(settings, "{}", 10000, cancel), 500);
+    EXPECT_EQ(ZEV::postCrashReport(settings, "{}", 10000, cancel, ZEV::AddressRule::httpsOrLoopbackHttp), 500);
     settings.baseUrl = "http://127.0.0.1:1"; // nobody listens
-    EXPECT_EQ(ZEV::postCrashReport(settings, "{}", 10000, cancel), 0);
+    EXPECT_EQ(ZEV::postCrashReport(settings, "{}", 10000, cancel, ZEV::AddressRule::httpsOrLoopbackHttp), 0);
     settings.baseUrl = "http://example.org"; // not https
-    EXPECT_EQ(ZEV::postCrashReport(settings, "{}", 10000, cancel), 0);
+    EXPECT_EQ(ZEV::postCrashReport(settings, "{}", 10000, cancel, ZEV::AddressRule::httpsOrLoopbackHttp), 0);
 }
 
 } // namespace

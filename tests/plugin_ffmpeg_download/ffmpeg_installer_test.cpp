@@ -79,6 +79,14 @@ std::map<std::string, std::string> snapshot(juce::File const& root)
     return all;
 }
 
+// The tests' server speaks plain http on the loopback.
+ZEV::FfmpegSource loopback(juce::String url, juce::String hash)
+{
+    ZEV::FfmpegSource source { std::move(url), std::move(hash) };
+    source.rule = ZEV::AddressRule::httpsOrLoopbackHttp;
+    return source;
+}
+
 bool isExecutable(juce::File const& file)
 {
     struct stat info {};
@@ -108,7 +116,7 @@ protected:
         answer.body = archive(name);
         server.serve("/ffmpeg.zip", answer);
         ZEV::FfmpegInstaller installer(ZEV::applicationSupportFolder(),
-                                       { server.url("/ffmpeg.zip"), hash.isEmpty() ? hashOf(name) : hash });
+                                       loopback(server.url("/ffmpeg.zip"), hash.isEmpty() ? hashOf(name) : hash));
         return installer.install([] { return false; }, [this](double p) { progress.push_back(p); });
     }
 
@@ -231,7 +239,7 @@ TEST_F(FfmpegInstall, CancellingDuringTheDownloadLeavesNothingBehind)
     slow.body = std::string(256 * 1024, 'x');
     slow.pieceDelayMs = 20; // over five seconds in all
     server.serve("/slow.zip", slow);
-    ZEV::FfmpegInstaller installer(ZEV::applicationSupportFolder(), { server.url("/slow.zip"), hashOf("good") });
+    ZEV::FfmpegInstaller installer(ZEV::applicationSupportFolder(), loopback(server.url("/slow.zip"), hashOf("good")));
     std::atomic<bool> stop { false };
     std::atomic<int> reads { 0 };
     auto const started = juce::Time::getMillisecondCounter();
@@ -256,17 +264,17 @@ TEST_F(FfmpegInstall, NoHomeFolderOrNoSettingsRefusesBeforeAnyRequest)
         EXPECT_EQ(installer.install([] { return false; }, [](double) {}).getErrorMessage(), juce::String(expected))
             << why;
     };
-    refuse("no address", ZEV::kErrorNotConfigured, { "", hash });
-    refuse("no hash", ZEV::kErrorNotConfigured, { url, "" });
-    refuse("a short hash", ZEV::kErrorNotConfigured, { url, hash.substring(1) });
-    refuse("plain http off the loopback", ZEV::kErrorNotConfigured, { "http://example.com/ffmpeg.zip", hash });
-    refuse("another scheme", ZEV::kErrorNotConfigured, { "ftp://127.0.0.1/ffmpeg.zip", hash });
+    refuse("no address", ZEV::kErrorNotConfigured, loopback("", hash));
+    refuse("no hash", ZEV::kErrorNotConfigured, loopback(url, ""));
+    refuse("a short hash", ZEV::kErrorNotConfigured, loopback(url, hash.substring(1)));
+    refuse("plain http off the loopback", ZEV::kErrorNotConfigured, loopback("http://example.com/ffmpeg.zip", hash));
+    refuse("another scheme", ZEV::kErrorNotConfigured, loopback("ftp://127.0.0.1/ffmpeg.zip", hash));
     ASSERT_EQ(::setenv("HOME", "", 1), 0);
-    refuse("HOME empty", ZEV::kErrorNoHomeFolder, { url, hash });
+    refuse("HOME empty", ZEV::kErrorNoHomeFolder, loopback(url, hash));
     ASSERT_EQ(::setenv("HOME", "home", 1), 0);
-    refuse("HOME relative", ZEV::kErrorNoHomeFolder, { url, hash });
+    refuse("HOME relative", ZEV::kErrorNoHomeFolder, loopback(url, hash));
     ASSERT_EQ(::unsetenv("HOME"), 0);
-    refuse("HOME unset", ZEV::kErrorNoHomeFolder, { url, hash });
+    refuse("HOME unset", ZEV::kErrorNoHomeFolder, loopback(url, hash));
     EXPECT_EQ(server.requests(), 0);
     EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("home").exists());
 }
@@ -277,26 +285,6 @@ TEST(FfmpegSettings, TheBuildsDefaultDownloadsNothing)
     ZEV::FfmpegInstaller installer("/nonexistent-home/Library/Application Support/Orvane Ambiora",
                                    ZEV::buildFfmpegSource());
     EXPECT_EQ(installer.check().getErrorMessage(), juce::String(ZEV::kErrorNotConfigured));
-}
-
-TEST(FfmpegSettings, AcceptedAddresses)
-{
-    struct Case {
-        char const* url;
-        bool accepted;
-    };
-    Case const cases[] = {
-        { "https://downloads.example.org/ffmpeg-3.2.zip", true },
-        { "http://127.0.0.1:8080/ffmpeg.zip", true },
-        { "http://localhost/ffmpeg.zip", true },
-        { "http://downloads.example.org/ffmpeg-3.2.zip", false },
-        { "http://127.0.0.1.example.org/ffmpeg.zip", false },
-        { "file:///tmp/ffmpeg.zip", false },
-        { "https://", false },
-        { "", false },
-    };
-    for (auto const& c : cases)
-        EXPECT_EQ(ZEV::FfmpegInstaller::isAcceptedUrl(c.url), c.accepted) << c.url;
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 (a free port) for the installer's
 // tests: it answers each path with a configured status and body, with or
-// without a Content-Length, optionally in slow pieces, counts the requests
-// and closes every connection after one answer. It stops with its owner.
+// without a Content-Length, optionally in slow pieces, endlessly, or not at
+// all (it then holds the connection until the client drops it), counts the
+// requests and the connections the client ended, and closes every
+// connection after one answer. It stops with its owner.
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -19,11 +21,14 @@ public:
         std::string body;
         bool sendLength = true;
         int pieceDelayMs = 0; // > 0: 1 KiB pieces this far apart
+        bool endless = false; // the body over and over, never ending
+        enum class Stall { never, beforeHead, afterHead } stall = Stall::never;
     };
 
-    LoopbackHttpServer() : juce::Thread("loopback http")
+    explicit LoopbackHttpServer(juce::String const& address = "127.0.0.1")
+        : juce::Thread("loopback http"), host(address)
     {
-        if (listener.createListener(0, "127.0.0.1"))
+        if (listener.createListener(0, address))
             startThread();
     }
     ~LoopbackHttpServer() override
@@ -36,7 +41,7 @@ public:
     bool isListening() const { return isThreadRunning(); }
     juce::String url(juce::String const& path) const
     {
-        return "http://127.0.0.1:" + juce::String(listener.getBoundPort()) + path;
+        return "http://" + host + ":" + juce::String(listener.getBoundPort()) + path;
     }
     void serve(std::string const& path, Answer answer)
     {
@@ -44,6 +49,8 @@ public:
         answers[path] = std::move(answer);
     }
     int requests() const { return requestCount.load(); }
+    // Connections that the client closed while the server still held them.
+    int droppedByClient() const { return droppedCount.load(); }
 
 private:
     void run() override
@@ -77,6 +84,8 @@ private:
             if (auto const found = answers.find(path); found != answers.end())
                 reply = found->second;
         }
+        if (reply.stall == Answer::Stall::beforeHead)
+            return holdUntilDropped(client);
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nConnection: close\r\n"
                            + "Content-Type: application/zip\r\n";
         if (reply.sendLength)
@@ -84,12 +93,31 @@ private:
         head += "\r\n";
         if (!send(client, head.data(), head.size()))
             return;
+        if (reply.stall == Answer::Stall::afterHead)
+            return holdUntilDropped(client);
         size_t const piece = reply.pieceDelayMs > 0 ? 1024 : reply.body.size();
-        for (size_t at = 0; at < reply.body.size() && !threadShouldExit(); at += piece) {
-            if (!send(client, reply.body.data() + at, std::min(piece, reply.body.size() - at)))
+        do {
+            for (size_t at = 0; at < reply.body.size() && !threadShouldExit(); at += piece) {
+                if (!send(client, reply.body.data() + at, std::min(piece, reply.body.size() - at))) {
+                    ++droppedCount;
+                    return;
+                }
+                if (reply.pieceDelayMs > 0)
+                    juce::Thread::sleep(reply.pieceDelayMs);
+            }
+        } while (reply.endless && !threadShouldExit());
+    }
+
+    // Sends nothing; reads (and drops) whatever comes until the client closes.
+    void holdUntilDropped(juce::StreamingSocket& client)
+    {
+        char buffer[1024];
+        while (!threadShouldExit()) {
+            int const ready = client.waitUntilReady(true, 10);
+            if (ready < 0 || (ready == 1 && client.read(buffer, sizeof(buffer), false) <= 0)) {
+                ++droppedCount;
                 return;
-            if (reply.pieceDelayMs > 0)
-                juce::Thread::sleep(reply.pieceDelayMs);
+            }
         }
     }
 
@@ -97,6 +125,13 @@ private:
     {
         while (size > 0) {
             int const n = client.write(data, static_cast<int>(size));
+            // A full send buffer: wait until the client has read some.
+            if (n <= 0 && client.isConnected() && client.waitUntilReady(false, 1000) == 1)
+                if (int const retried = client.write(data, static_cast<int>(size)); retried > 0) {
+                    data += retried;
+                    size -= static_cast<size_t>(retried);
+                    continue;
+                }
             if (n <= 0)
                 return false;
             data += n;
@@ -105,10 +140,12 @@ private:
         return true;
     }
 
+    juce::String const host;
     juce::StreamingSocket listener;
     std::mutex mutex;
     std::map<std::string, Answer> answers;
     std::atomic<int> requestCount { 0 };
+    std::atomic<int> droppedCount { 0 };
 };
 
 } // namespace ffmpeg_test

@@ -133,6 +133,7 @@ TEST_F(FfmpegWindows, InstallFromTheOfferThroughTheProgressWindow)
     ZEV::FfmpegDownload download(suite.getFullPathName());
     download.setUrl(server.url("/ffmpeg.zip"));
     download.setSha256(root.getChildFile("archives/good.sha256").loadFileAsString().trim());
+    download.setAddressRule(ZEV::AddressRule::httpsOrLoopbackHttp);
     std::optional<juce::Result> finished;
     download.onFinished = [&](juce::Result r) { finished = r; };
     download.showAlertWindow("Pannora", "Install?", "Cancel", "Install", true);
@@ -155,6 +156,7 @@ TEST_F(FfmpegWindows, TheProgressWindowsCancelLeavesNothingBehind)
     ZEV::FfmpegDownload download(suite.getFullPathName());
     download.setUrl(server.url("/slow.zip"));
     download.setSha256(root.getChildFile("archives/good.sha256").loadFileAsString().trim());
+    download.setAddressRule(ZEV::AddressRule::httpsOrLoopbackHttp);
     std::optional<juce::Result> finished;
     download.onFinished = [&](juce::Result r) { finished = r; };
     download.showAlertWindow("Pannora", "Install?", "Cancel", "Install", true);
