@@ -431,10 +431,10 @@ void SharedGlRenderer::clear()
         old = std::move(mediaServer);
     }
     ++serverNumber; // opens still under way answer Dropped
-    // The server joins its threads when it goes: on the job thread.
+    // The server joins its threads when it goes: the job thread holds the
+    // only reference.
     if (old != nullptr)
-        mediaJobs->post([old] {});
-    old.reset();
+        mediaJobs->post([last = std::move(old)] {});
     showVideoWindow(false);
     loadedVideoPath.clear();
     restoredPath.clear();
