@@ -86,8 +86,10 @@ public:
 
     // Message thread. Opens the file on the job thread and answers done on
     // the message thread (at once when there is nothing to open). Only a
-    // video that opened becomes the loaded video, with its format; a change
-    // message follows every answer. Without a library nothing happens.
+    // video that opened becomes the loaded video. The format is taken at
+    // once (the layout chosen) and goes back to the loaded video's when the
+    // open is refused. A change message follows every answer. Without a
+    // library nothing happens.
     void openVideoFile(juce::File file, VideoFileInfo::Format format, OpenDone done = {});
     void clear();
     // A server exists and has the loaded video open. Takes the media mutex:
