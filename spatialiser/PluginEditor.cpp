@@ -22,16 +22,28 @@ View::VideoLoader::VideoLoader()
 
 View::VideoLoader::~VideoLoader() { clearButton.removeListener(this); }
 
+bool View::VideoLoader::update(SharedGlRenderer& renderer)
+{
+    auto const unplayable = renderer.getUnplayableVideoPath();
+    bool const loaded = renderer.isMediaLoaded();
+    auto const path = juce::String::fromUTF8(loaded ? renderer.getLoadedVideoPath().c_str() : unplayable.c_str());
+    // A path that is not absolute (a saved project may hold one) is shown as it is.
+    auto const shown = juce::File::isAbsolutePath(path) ? juce::File(path).getFileName() : path;
+    if (shown != name || loaded != playable) {
+        name = shown;
+        playable = loaded;
+        repaint();
+    }
+    return loaded || !unplayable.empty();
+}
+
 void View::VideoLoader::paint(juce::Graphics& g)
 {
     g.fillAll(Colours::CardBackground);
-    auto renderer = SharedGlRenderer::get();
-    if (!renderer->isMediaLoaded())
-        return;
-    g.setColour(Colours::MenuBarText);
+    g.setColour(playable ? Colours::MenuBarText : Colours::ErrorStateColor);
     g.setFont(juce::Font("Arial", 13.0f, juce::Font::plain));
-    auto const name = juce::File(juce::String::fromUTF8(renderer->getLoadedVideoPath().c_str())).getFileName();
-    g.drawText(name, 4, 0, clearButton.getX() - 4, getHeight(), juce::Justification::centredLeft, true);
+    g.drawText(playable ? name : "Cannot play: " + name, 4, 0, clearButton.getX() - 4, getHeight(),
+               juce::Justification::centredLeft, true);
 }
 
 void View::VideoLoader::resized()
@@ -165,7 +177,7 @@ void View::resized()
     nameEditor.setBounds(nameLabel.getRight(), inputCombo.getY(), 129, inputCombo.getHeight());
 
     bool const loaded = renderer->isMediaLoaded();
-    videoLoader.setVisible(loaded);
+    videoLoader.setVisible(videoLoader.update(*renderer));
     videoLoader.setBounds(360, inputCombo.getY(), 165, inputCombo.getHeight());
     popoutButton.setBounds(W - 40, 10, 40, 40);
     popoutButton.setEnabled(loaded);

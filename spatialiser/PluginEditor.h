@@ -36,17 +36,22 @@ public:
                             public juce::Label::Listener,
                             public juce::ChangeListener {
     public:
-        // A card with the loaded video's file name and an "X" that unloads it.
+        // A card with the loaded video's file name, or the saved video that
+        // cannot be played, and an "X" that unloads it.
         class VideoLoader : public juce::Component, public juce::Button::Listener {
         public:
             VideoLoader();
             ~VideoLoader() override;
+            // Takes the renderer's video; true when there is one to show.
+            bool update(SharedGlRenderer& renderer);
             void paint(juce::Graphics& g) override;
             void resized() override;
             void buttonClicked(juce::Button* button) override;
 
         private:
             juce::TextButton clearButton { "X" };
+            juce::String name;
+            bool playable = true;
         };
 
         explicit SpatialiserView(Audio::ZEVSpatialiser& processor);

@@ -352,9 +352,15 @@ void SharedGlRenderer::frameStep()
 
 // ---- video ---------------------------------------------------------------
 
-void SharedGlRenderer::openVideoFile(juce::File file, VideoFileInfo::Format format)
+namespace {
+// Request numbers are never reused, not even by a later renderer: an answer
+// that arrives after its renderer went finds no request.
+std::atomic<std::uint64_t> nextOpenRequest { 1 };
+} // namespace
+
+void SharedGlRenderer::openVideoFile(juce::File file, VideoFileInfo::Format format, OpenDone done)
 {
-    videoFormat.store(format);
+    std::shared_ptr<IServer> server;
     {
         std::lock_guard<std::mutex> guard(mediaLock);
         if (mediaServer == nullptr) {
@@ -363,46 +369,122 @@ void SharedGlRenderer::openVideoFile(juce::File file, VideoFileInfo::Format form
             if (library->createServer != nullptr)
                 mediaServer.reset(library->createServer());
         }
-        auto const path = file.getFullPathName();
-        if (isRegularFile(path)) {
-            setLoadedVideoPath(path.toStdString());
-            if (mediaServer != nullptr)
-                (void)mediaServer->openFile(loadedVideoPath.c_str(), format);
-        }
+        server = mediaServer;
     }
-    blankRequested.store(true);
-    reattachMaster();
+    // The layout is what the user chose; a refusal gives it back to the
+    // loaded video (see openFinished).
+    videoFormat.store(format);
+    std::uint64_t const request = nextOpenRequest.fetch_add(1);
+    auto const path = file.getFullPathName();
+    openRequests[request] = { serverNumber, path.toStdString(), format, std::move(done) };
+    if (server == nullptr || !isRegularFile(path)) {
+        openFinished(request, false);
+        return;
+    }
+    mediaJobs->post([server, request, utf8 = path.toStdString(), format] {
+        bool const opened = server->openFile(utf8.c_str(), format) == MediaServer::kSuccess;
+        juce::MessageManager::callAsync([request, opened] {
+            if (auto renderer = getWithoutCreating())
+                renderer->openFinished(request, opened);
+        });
+    });
+}
+
+void SharedGlRenderer::openFinished(std::uint64_t request, bool opened)
+{
+    auto const found = openRequests.find(request);
+    if (found == openRequests.end())
+        return;
+    auto const asked = std::move(found->second);
+    openRequests.erase(found);
+    auto result = OpenResult::Refused;
+    if (asked.server != serverNumber) {
+        result = OpenResult::Dropped;
+    } else if (opened) {
+        result = OpenResult::Opened;
+        loadedVideoPath = asked.path;
+        videoFormat.store(asked.format);
+        loadedFormat = asked.format;
+        restoredPath.clear();
+        restoredUnplayable = false;
+        publishPaths();
+        blankRequested.store(true);
+        reattachMaster();
+    } else {
+        if (!loadedVideoPath.empty())
+            videoFormat.store(loadedFormat);
+        if (loadedVideoPath.empty() && asked.path == restoredPath)
+            restoredUnplayable = true;
+    }
     sendChangeMessage();
+    if (asked.done)
+        asked.done(result);
 }
 
 bool SharedGlRenderer::isMediaLoaded() const
 {
     std::lock_guard<std::mutex> guard(mediaLock);
-    return mediaServer != nullptr && mediaServer->getState() != MediaServer::kNothingLoaded;
+    return mediaServer != nullptr && mediaServer->getState() != MediaServer::kNothingLoaded
+        && !getLoadedVideoPath().empty();
+}
+
+std::string SharedGlRenderer::getUnplayableVideoPath() const
+{
+    return loadedVideoPath.empty() && restoredUnplayable ? restoredPath : std::string();
 }
 
 void SharedGlRenderer::clear()
 {
+    std::shared_ptr<IServer> old;
     {
         std::lock_guard<std::mutex> guard(mediaLock);
-        mediaServer.reset();
+        old = std::move(mediaServer);
     }
+    ++serverNumber; // opens still under way answer Dropped
+    // The server joins its threads when it goes: the job thread holds the
+    // only reference.
+    if (old != nullptr)
+        mediaJobs->post([last = std::move(old)] {});
     showVideoWindow(false);
-    setLoadedVideoPath({});
+    loadedVideoPath.clear();
+    restoredPath.clear();
+    restoredUnplayable = false;
+    publishPaths();
     sendChangeMessage();
 }
 
-void SharedGlRenderer::setLoadedVideoPath(std::string path)
+// A restored video replaces the loaded one only when it plays; while none is
+// loaded it is the saved video, played or not, so that a file missing for
+// now does not vanish from the project.
+void SharedGlRenderer::restoreVideo(const juce::String& path, VideoFileInfo::Format format)
 {
-    loadedVideoPath = path;
+    auto const utf8 = path.toStdString();
+    if (utf8.empty() || utf8 == loadedVideoPath || utf8 == restoredPath)
+        return;
+    if (loadedVideoPath.empty()) {
+        restoredPath = utf8;
+        restoredUnplayable = false;
+        publishPaths();
+    }
+    // Only an absolute path to a regular file is opened (a saved project may
+    // name a FIFO or a device).
+    if (isRegularFile(path))
+        openVideoFile(juce::File(path), format);
+    else if (loadedVideoPath.empty())
+        restoredUnplayable = true;
+}
+
+void SharedGlRenderer::publishPaths()
+{
     std::lock_guard<std::mutex> guard(savedPathLock);
-    savedPath = std::move(path);
+    publishedLoadedPath = loadedVideoPath;
+    savedPath = loadedVideoPath.empty() ? restoredPath : loadedVideoPath;
 }
 
 std::string SharedGlRenderer::getLoadedVideoPath() const
 {
     std::lock_guard<std::mutex> guard(savedPathLock);
-    return savedPath;
+    return publishedLoadedPath;
 }
 
 // ---- the breakout window -------------------------------------------------
@@ -505,10 +587,8 @@ void SharedGlRenderer::loadSettings(juce::XmlElement* xml)
         }
         publishWindowSettings();
     }
-    auto const loaded = xml->getStringAttribute(loadedVideoId);
-    if (loaded.toStdString() != loadedVideoPath && isRegularFile(loaded))
-        openVideoFile(juce::File(loaded),
-                      static_cast<VideoFileInfo::Format>(xml->getIntAttribute(loadedVideoFormatId)));
+    restoreVideo(xml->getStringAttribute(loadedVideoId),
+                 static_cast<VideoFileInfo::Format>(xml->getIntAttribute(loadedVideoFormatId)));
     sendChangeMessage();
 }
 
@@ -516,7 +596,12 @@ void SharedGlRenderer::saveSettings(juce::XmlElement* xml) const
 {
     if (xml == nullptr)
         return;
-    xml->setAttribute(loadedVideoId, juce::String::fromUTF8(getLoadedVideoPath().c_str()));
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(savedPathLock);
+        path = savedPath;
+    }
+    xml->setAttribute(loadedVideoId, juce::String::fromUTF8(path.c_str()));
     xml->setAttribute(loadedVideoFormatId, videoFormat.load());
     if (!savedWindowExists.load())
         return;

@@ -6,6 +6,11 @@
 // window, forwards instance events to the breakout player, starts the VR
 // player and keeps its part of each processor's saved state.
 //
+// Videos are opened, and servers let go, on a job thread of their own: the
+// message thread never waits for the library reading a file, and the result
+// comes back to the message thread, where the path and the video change
+// together.
+//
 // Threads and locks: windows and contexts are made, attached and detached
 // on the message thread only, and never while the client or the media
 // mutex is held (JUCE renders every context of the bundle on one thread and
@@ -17,6 +22,7 @@
 #include "BreakoutWindow.h"
 #include "GlTexture.h"
 #include "LibMediaServer.h"
+#include "MediaJobQueue.h"
 #include "MediaServer.h"
 #include "SpatialiserState.h"
 
@@ -24,6 +30,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,12 +78,28 @@ public:
     // Null while the master context is not running; read on the render thread.
     GlTexture* getVideoTexture() const { return publishedTexture.load(std::memory_order_acquire); }
 
-    // Message thread.
-    void openVideoFile(juce::File file, VideoFileInfo::Format format);
+    enum class OpenResult {
+        Opened,
+        Refused, // not a video the library plays: the loaded video stays
+        Dropped, // cleared before the open finished
+    };
+    using OpenDone = std::function<void(OpenResult)>;
+
+    // Message thread. Opens the file on the job thread and answers done on
+    // the message thread (at once when there is nothing to open). Only a
+    // video that opened becomes the loaded video. The format is taken at
+    // once (the layout chosen) and goes back to the loaded video's when the
+    // open is refused. A change message follows every answer. Without a
+    // library nothing happens.
+    void openVideoFile(juce::File file, VideoFileInfo::Format format, OpenDone done = {});
     void clear();
-    // A server exists and has a video loaded. Takes the media mutex: not
-    // from a client's refreshFrame.
+    // A server exists and has the loaded video open. Takes the media mutex:
+    // not from a client's refreshFrame.
     bool isMediaLoaded() const;
+    // Message thread: the video a restored state names that could not be
+    // played (missing or refused) while no video is loaded; empty otherwise.
+    // It stays the saved video until another is loaded or clear is called.
+    std::string getUnplayableVideoPath() const;
     // Runs fn with the media server (null when none) under the media mutex;
     // the server must not be kept beyond the call.
     template <typename Fn>
@@ -134,7 +158,9 @@ private:
     void stopVrPlayer();
     void placeRestoredWindow();
     void publishWindowSettings();
-    void setLoadedVideoPath(std::string path);
+    void publishPaths();
+    void openFinished(std::uint64_t request, bool opened);
+    void restoreVideo(const juce::String& path, VideoFileInfo::Format format);
 
     class RepaintTimer : public juce::Timer {
     public:
@@ -169,13 +195,29 @@ private:
     std::vector<Client*> clients;
     mutable std::mutex clientLock;
     std::string loadedVideoPath; // message thread
+    std::string restoredPath; // message thread: a restored video not (yet) loaded while none is
+    bool restoredUnplayable = false; // message thread
+    VideoFileInfo::Format loadedFormat = VideoFileInfo::Mono; // message thread: the loaded video's
     std::atomic<int> videoFormat { VideoFileInfo::Mono };
     int renderFormat = VideoFileInfo::Mono; // the render thread's copy handed to the library
 
     mutable std::mutex mediaLock; // guards the three library handles below
     std::unique_ptr<LibMediaServer> library;
-    std::unique_ptr<IServer> mediaServer;
+    std::shared_ptr<IServer> mediaServer; // shared with the job that opens a video on it
     std::unique_ptr<IClient> mediaClient;
+
+    // Message thread: the opens not answered yet, by request number, and the
+    // server they were asked of (a new number after clear).
+    struct OpenRequest {
+        std::uint64_t server;
+        std::string path;
+        VideoFileInfo::Format format;
+        OpenDone done;
+    };
+    std::map<std::uint64_t, OpenRequest> openRequests;
+    std::uint64_t serverNumber = 0;
+    // Declared after the library objects: its thread ends before they go.
+    std::unique_ptr<MediaJobQueue> mediaJobs { std::make_unique<MediaJobQueue>() };
 
     std::unique_ptr<BreakoutView> breakoutView;
     std::unique_ptr<BreakoutWindow> breakoutWindow;
@@ -195,9 +237,11 @@ private:
     RepaintTimer repaintTimer { *this };
     WindowWatcher windowWatcher { *this };
 
-    // What saveSettings writes, published on the message thread.
+    // What saveSettings writes and getLoadedVideoPath answers, published on
+    // the message thread.
     mutable std::mutex savedPathLock;
     std::string savedPath;
+    std::string publishedLoadedPath;
     std::atomic<bool> savedWindowExists { false };
     std::atomic<bool> savedWindowVisible { false };
     std::atomic<int> savedWindowX { 0 };

@@ -64,12 +64,20 @@ PannerEquirect::VideoLoader::Environment PannerEquirect::VideoLoader::defaultEnv
             return info.codec != nullptr ? juce::String::fromUTF8(info.codec) : juce::String();
         });
     };
-    e.openVideo = [](const juce::File& file, int format) {
+    e.openVideo = [](const juce::File& file, int format, std::function<void(bool)> answer) {
         auto renderer = SharedGlRenderer::get();
         if (renderer == nullptr)
             return;
-        renderer->openVideoFile(file, static_cast<VideoFileInfo::Format>(format));
-        renderer->showVideoWindow(true);
+        renderer->openVideoFile(file, static_cast<VideoFileInfo::Format>(format),
+                                [answer](SharedGlRenderer::OpenResult result) {
+                                    if (result == SharedGlRenderer::OpenResult::Dropped)
+                                        return;
+                                    auto const opened = SharedGlRenderer::getWithoutCreating();
+                                    if (result == SharedGlRenderer::OpenResult::Opened && opened != nullptr)
+                                        opened->showVideoWindow(true);
+                                    if (answer)
+                                        answer(result == SharedGlRenderer::OpenResult::Opened);
+                                });
     };
     return e;
 }
@@ -166,9 +174,15 @@ void PannerEquirect::VideoLoader::buttonClicked(juce::Button* button)
     }
     if (checkMediaServerNeedsUpdate())
         return;
-    if (environment.openVideo)
-        environment.openVideo(file, format);
-    startTimer(100);
+    if (!environment.openVideo)
+        return;
+    juce::Component::SafePointer<VideoLoader> self(this);
+    environment.openVideo(file, format, [self, name = file.getFileName()](bool opened) {
+        if (!opened)
+            showErrorMessage("Error", "The video \"" + name + "\" cannot be played.");
+        else if (self != nullptr)
+            self->startTimer(100); // the codec check
+    });
 }
 
 void PannerEquirect::VideoLoader::timerCallback()

@@ -1,8 +1,9 @@
 #pragma once
 // The card with which the user opens the project's 360-degree video: file,
 // frame layout and "Load". Before loading it checks that the VR player and
-// a recent enough media-server library are installed; after loading it
-// checks the video's codec every 100 ms until it has a verdict.
+// a recent enough media-server library are installed; once the video has
+// opened it checks its codec every 100 ms until it has a verdict, and a file
+// the library refuses is reported instead.
 #include "PannerEquirect.h"
 #include "VideoPages.h"
 #include "framework/Gui.h"
@@ -38,8 +39,10 @@ public:
         std::function<bool()> hostIsProTools;
         // The loaded video's codec description, empty while unknown.
         std::function<juce::String()> codecText;
-        // Opens the file in the shared renderer and shows the video window.
-        std::function<void(const juce::File&, int format)> openVideo;
+        // Opens the file in the shared renderer and shows the video window
+        // once it opened; answers on the message thread whether it opened
+        // (no answer when the open was dropped).
+        std::function<void(const juce::File&, int format, std::function<void(bool opened)>)> openVideo;
     };
     static Environment defaultEnvironment();
 

@@ -11,7 +11,7 @@ Player::~Player() { shutDown(); }
 bool Player::open(const char* path)
 {
     std::string error;
-    auto next = path != nullptr ? VideoDecoder::open(path, error) : nullptr;
+    auto next = path != nullptr ? VideoDecoder::open(path, interrupt, error) : nullptr;
     if (next == nullptr || !alive.load())
         return false;
     stopThread();
@@ -32,17 +32,21 @@ bool Player::open(const char* path)
     return true;
 }
 
+// The decoder's reads give up as soon as stopping is asked for, so the join
+// never waits for a scan through a damaged file.
 void Player::stopThread()
 {
     {
         std::lock_guard<std::mutex> guard(lock);
         stopping = true;
+        interrupt.store(true);
     }
     changed.notify_all();
     if (worker.joinable())
         worker.join();
     std::lock_guard<std::mutex> guard(lock);
     stopping = false;
+    interrupt.store(false);
 }
 
 void Player::shutDown()

@@ -62,6 +62,7 @@ private:
     std::atomic<std::int64_t> wanted { 0 };
     float seconds = 0.0f;
     std::atomic<bool> alive { true };
+    std::atomic<bool> interrupt { false }; // raised while the decode thread is asked to stop
 
     mutable std::mutex lock;
     std::condition_variable changed;

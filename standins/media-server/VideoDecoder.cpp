@@ -26,11 +26,25 @@ constexpr int kIoBufferBytes = 1 << 16;
 // image sequence or device demuxer is ever probed.
 constexpr char kContainers[] = "mov,mp4,matroska";
 
+// When the reading of one call must end: the stop flag or the deadline.
+struct ReadLimit {
+    const std::atomic<bool>* stop = nullptr;
+    std::chrono::steady_clock::time_point deadline;
+
+    void restart() { deadline = std::chrono::steady_clock::now() + VideoDecoder::kReadBudget; }
+    bool reached() const
+    {
+        return (stop != nullptr && stop->load(std::memory_order_relaxed))
+            || std::chrono::steady_clock::now() > deadline;
+    }
+};
+
 // A regular file read through its own descriptor.
 struct FileSource {
     int fd = -1;
     std::int64_t size = 0;
     std::int64_t position = 0;
+    ReadLimit limit;
     ~FileSource()
     {
         if (fd >= 0)
@@ -38,9 +52,14 @@ struct FileSource {
     }
 };
 
+// FFmpeg's loops that scan for the next element read through here, and some
+// do not ask the interrupt callback: the read itself fails once the limit is
+// reached.
 int readFile(void* opaque, std::uint8_t* buffer, int size)
 {
     auto* file = static_cast<FileSource*>(opaque);
+    if (file->limit.reached())
+        return AVERROR_EXIT;
     ssize_t n;
     do
         n = ::pread(file->fd, buffer, std::size_t(size), file->position);
@@ -70,6 +89,8 @@ std::int64_t seekFile(void* opaque, std::int64_t offset, int whence)
     file->position = base + offset;
     return file->position;
 }
+
+int interrupted(void* opaque) { return static_cast<FileSource*>(opaque)->limit.reached() ? 1 : 0; }
 
 // A demuxer asking to open another file, URL or device is refused.
 int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
@@ -123,9 +144,11 @@ struct VideoDecoder::State {
     }
 };
 
-std::unique_ptr<VideoDecoder> VideoDecoder::open(const char* path, std::string& error)
+std::unique_ptr<VideoDecoder> VideoDecoder::open(const char* path, const std::atomic<bool>& stop, std::string& error)
 {
     auto state = std::make_unique<State>();
+    state->file.limit.stop = &stop;
+    state->file.limit.restart();
     // Non-blocking, so a FIFO without a writer cannot hold the call; no
     // controlling terminal is taken over. Only a regular file goes on.
     state->file.fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -160,12 +183,13 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const char* path, std::string& 
     state->format->flags |= AVFMT_FLAG_CUSTOM_IO;
     state->format->format_whitelist = av_strdup(kContainers);
     state->format->io_open = refuseNestedOpen;
+    state->format->interrupt_callback = { interrupted, &state->file };
     if (avformat_open_input(&state->format, path, nullptr, nullptr) < 0) {
         // avformat_open_input freed the context on failure.
         error = "not a QuickTime, MP4 or Matroska file";
         return nullptr;
     }
-    if (avformat_find_stream_info(state->format, nullptr) < 0) {
+    if (avformat_find_stream_info(state->format, nullptr) < 0 || state->file.limit.reached()) {
         error = "no stream information";
         return nullptr;
     }
@@ -208,6 +232,10 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const char* path, std::string& 
     char text[512];
     avcodec_string(text, sizeof text, state->codec, 0);
     state->codecText = text;
+    if (state->file.limit.reached()) {
+        error = "reading the file took too long";
+        return nullptr;
+    }
     return std::unique_ptr<VideoDecoder>(new VideoDecoder(std::move(state)));
 }
 
@@ -220,7 +248,10 @@ const std::string& VideoDecoder::codecText() const { return state->codecText; }
 
 bool VideoDecoder::decodeNext(std::int64_t& frameIndex)
 {
+    state->file.limit.restart();
     for (;;) {
+        if (state->file.limit.reached())
+            return false;
         int const received = avcodec_receive_frame(state->codec, state->frame);
         if (received == 0) {
             std::int64_t const pts = state->frame->best_effort_timestamp;
@@ -275,6 +306,8 @@ void VideoDecoder::seekBefore(std::int64_t frameIndex)
     AVStream* stream = state->videoStream();
     double const seconds = state->startSeconds() + double(frameIndex) / state->fps;
     auto const target = std::int64_t(std::floor(seconds / av_q2d(stream->time_base)));
+    state->file.limit.restart();
+    state->io->error = 0; // a read that gave up earlier does not end the reading for good
     avcodec_flush_buffers(state->codec);
     state->flushed = false;
     if (av_seek_frame(state->format, state->stream, target, AVSEEK_FLAG_BACKWARD) >= 0)

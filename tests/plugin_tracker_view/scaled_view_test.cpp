@@ -27,6 +27,8 @@ TEST(ScaledTrackerView, FollowsABlobAtAScaleOfTwoAndAHalf)
         panner.addAndMakeVisible(puck);
         ASSERT_TRUE(gui_test::pumpUntil([&] { return player.isGlReady(); }, 10000));
         renderer->openVideoFile(juce::File(path), ZEV::VideoFileInfo::Mono);
+        // The video opens on the renderer's job thread; the contexts are re-shared once it has.
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return renderer->getLoadedVideoPath() == path; }, 10000));
         gui_test::pump(300);
         int const size = int(48.0f / 2048.0f * 800.0f);
         puck.setBounds(int(140.0f / 360.0f * 800.0f) - size / 2, int(75.0f / 180.0f * 400.0f) - size / 2, size, size);

@@ -135,8 +135,9 @@ TEST_F(FrameStep, TheFormatReachesTheLibraryOnEveryRepaint)
     juce::File const video = juce::File::createTempFile(".mkv");
     ASSERT_TRUE(video.replaceWithText("x"));
     renderer->openVideoFile(video, ZEV::VideoFileInfo::SideBySide);
-    ASSERT_TRUE(gui_test::pumpUntil([&] { return script.countOf("syncFormat 2") > 3; }));
-    EXPECT_EQ(script.countOf("openFile " + video.getFullPathName().toStdString() + " 2"), 1);
+    auto const opened = "openFile " + video.getFullPathName().toStdString() + " 2";
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return script.countOf("syncFormat 2") > 3 && script.countOf(opened) > 0; }));
+    EXPECT_EQ(script.countOf(opened), 1);
     (void)video.deleteFile();
 }
 

@@ -72,7 +72,12 @@ TEST(MediaBinding, OnlyVersion030303GivesMediaObjects)
                     Case { "instrumented", true }, Case { "noclient", true } }) {
         script.reset();
         RendererOn on(c.variant);
-        on.renderer->openVideoFile(video, ZEV::VideoFileInfo::Mono);
+        bool answered = false;
+        on.renderer->openVideoFile(video, ZEV::VideoFileInfo::Mono, [&](auto) { answered = true; });
+        if (c.opens)
+            EXPECT_TRUE(gui_test::pumpUntil([&] { return answered; }, 5000)) << c.variant;
+        else
+            EXPECT_FALSE(answered) << c.variant << ": without a library nothing is opened";
         EXPECT_EQ(on.renderer->isMediaLoaded(), c.opens) << c.variant;
         EXPECT_EQ(on.renderer->getLoadedVideoPath() == video.getFullPathName().toStdString(), c.opens) << c.variant;
     }

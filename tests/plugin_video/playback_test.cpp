@@ -38,7 +38,7 @@ struct Playback : ::testing::Test {
 TEST_F(Playback, TheTextureShowsTheFrameOfThePlaybackTime)
 {
     auto const video = clip("index.mkv", juce::Colours::white);
-    probe->renderer->openVideoFile(video, ZEV::VideoFileInfo::Mono);
+    ASSERT_TRUE(openAndWait(*probe->renderer, video, ZEV::VideoFileInfo::Mono));
     EXPECT_TRUE(probe->renderer->isMediaLoaded());
     for (double t : { 0.0, 1.0, 2.5, 0.53, 3.97, 1.7 }) {
         setPlaybackSeconds(t);
@@ -54,14 +54,14 @@ TEST_F(Playback, OpeningASecondVideoWhilePausedShowsItsFirstFrame)
     auto const a = clip("a.mkv", juce::Colours::red);
     auto const b = clip("b.mkv", juce::Colours::lime);
     setPlaybackSeconds(0.0);
-    probe->renderer->openVideoFile(a, ZEV::VideoFileInfo::Mono);
+    ASSERT_TRUE(openAndWait(*probe->renderer, a, ZEV::VideoFileInfo::Mono));
     ASSERT_TRUE(probe->waitFor([](const TextureImage& t) { return t.valid() && t.colourAt(0, 0) == juce::Colours::black; }));
     setPlaybackSeconds(0.13); // frame 3: blocks 0 and 1 lit
     ASSERT_TRUE(probe->waitFor([](const TextureImage& t) { return t.index() == 3 && t.colourAt(4, 8) == juce::Colours::red; }))
         << probe->read().index() << " " << gui_test::describe(probe->read().colourAt(4, 8));
     setPlaybackSeconds(0.0);
     ASSERT_TRUE(probe->waitFor([](const TextureImage& t) { return t.index() == 0; }));
-    probe->renderer->openVideoFile(b, ZEV::VideoFileInfo::Mono);
+    ASSERT_TRUE(openAndWait(*probe->renderer, b, ZEV::VideoFileInfo::Mono));
     setPlaybackSeconds(0.13);
     EXPECT_TRUE(probe->waitFor([](const TextureImage& t) { return t.index() == 3 && t.colourAt(4, 8) == juce::Colours::lime; }));
     EXPECT_EQ(probe->renderer->getLoadedVideoPath(), b.getFullPathName().toStdString());
@@ -71,7 +71,7 @@ TEST_F(Playback, AfterClearNothingIsLoadedAndNothingSaved)
 {
     auto const video = clip("index.mkv", juce::Colours::white);
     auto& renderer = *probe->renderer;
-    renderer.openVideoFile(video, ZEV::VideoFileInfo::OverUnder);
+    ASSERT_TRUE(openAndWait(renderer, video, ZEV::VideoFileInfo::OverUnder));
     renderer.showVideoWindow(true);
     EXPECT_TRUE(renderer.isWindowVisible());
     renderer.clear();
@@ -83,7 +83,7 @@ TEST_F(Playback, AfterClearNothingIsLoadedAndNothingSaved)
     EXPECT_EQ(xml.getStringAttribute("loadedVideo"), "");
     EXPECT_EQ(xml.getIntAttribute("loadedVideoFormat"), 1);
     // A new server comes with the next video.
-    renderer.openVideoFile(video, ZEV::VideoFileInfo::Mono);
+    EXPECT_TRUE(openAndWait(renderer, video, ZEV::VideoFileInfo::Mono));
     EXPECT_TRUE(renderer.isMediaLoaded());
 }
 

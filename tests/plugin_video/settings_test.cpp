@@ -94,6 +94,8 @@ TEST_F(Settings, TheSameVideoIsNotReopened)
     xml.setAttribute("loadedVideoFormat", 1);
     renderer->loadSettings(&xml);
     renderer->loadSettings(&xml);
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return renderer->getLoadedVideoPath() == path; }, 5000));
+    renderer->loadSettings(&xml);
     EXPECT_EQ(script.countOf("openFile " + path + " 1"), 1);
     EXPECT_EQ(renderer->getLoadedVideoPath(), path);
     EXPECT_EQ(renderer->getVideoFormat(), 1);

@@ -150,8 +150,7 @@ TEST_F(Following, ABlobMovingADegreePerFrameIsFollowed)
     std::string const path = folder.path + "/blob.mkv";
     float const az0 = 20.0f, el0 = 10.0f;
     ASSERT_TRUE(makeMovingBlobClip(path, az0, el0, 1.0f, 30));
-    renderer->openVideoFile(juce::File(path), ZEV::VideoFileInfo::Mono);
-    ASSERT_TRUE(renderer->isMediaLoaded());
+    ASSERT_TRUE(openAndWait(*renderer, juce::File(path), ZEV::VideoFileInfo::Mono));
     placePuck(az0, el0);
     gui_test::pump(200);
     player->initialise(&puck); // starts on the next frame
@@ -171,7 +170,7 @@ TEST_F(Following, AcrossTheSeamTheBlobIsFollowedOrReportedLost)
     std::string const path = folder.path + "/seam.mkv";
     float const az0 = 172.0f, el0 = -5.0f;
     ASSERT_TRUE(makeMovingBlobClip(path, az0, el0, 1.0f, 20));
-    renderer->openVideoFile(juce::File(path), ZEV::VideoFileInfo::Mono);
+    ASSERT_TRUE(openAndWait(*renderer, juce::File(path), ZEV::VideoFileInfo::Mono));
     gui_test::pump(200);
     placePuck(az0, el0);
     player->initialise(&puck);
@@ -194,7 +193,7 @@ TEST_F(Following, TheLastOfTwoRequestsBeforeAFrameWins)
 {
     std::string const path = folder.path + "/still.mkv";
     ASSERT_TRUE(makeMovingBlobClip(path, -60.0f, 20.0f, 0.0f, 10));
-    renderer->openVideoFile(juce::File(path), ZEV::VideoFileInfo::Mono);
+    ASSERT_TRUE(openAndWait(*renderer, juce::File(path), ZEV::VideoFileInfo::Mono));
     gui_test::pump(200);
     placePuck(100.0f, -30.0f);
     player->initialise(&puck);
@@ -212,7 +211,7 @@ TEST_F(Following, ARegionOverhangingTheViewGivesFiniteAnglesOrAFailure)
 {
     std::string const path = folder.path + "/wide.mkv";
     ASSERT_TRUE(makeMovingBlobClip(path, 0.0f, 0.0f, 1.0f, 10));
-    renderer->openVideoFile(juce::File(path), ZEV::VideoFileInfo::Mono);
+    ASSERT_TRUE(openAndWait(*renderer, juce::File(path), ZEV::VideoFileInfo::Mono));
     gui_test::pump(200);
     puck.setBounds(400 - 120, 200 - 100, 240, 200); // 108 x 90 degrees: wider than the 75-degree view
     player->initialise(&puck);

@@ -46,9 +46,10 @@ protected:
         e.openPage = [this](const juce::String& page) { opened.add(page); };
         e.hostIsProTools = [this] { return proTools; };
         e.codecText = [this] { return codec; };
-        e.openVideo = [this](const juce::File& file, int format) {
+        e.openVideo = [this](const juce::File& file, int format, std::function<void(bool)> answer) {
             loadedFile = file;
             loadedFormat = format;
+            answer(true);
         };
         loader.setEnvironment(e);
         loader.setSize(300, 200);
@@ -197,6 +198,39 @@ TEST_F(VideoLoaderTest, CodecCheckGivesItsVerdictOnce)
         EXPECT_EQ(cards[0].message, c.message);
         EXPECT_EQ(cards[0].link, juce::String(c.title) == "Warning" ? "Read the documentation" : "");
     }
+}
+
+// Through the real renderer and our media-server stand-in: the user is told,
+// and no codec of another video is judged.
+TEST_F(VideoLoaderTest, AFileTheLibraryRefusesIsReportedAndItsCodecNeverChecked)
+{
+    video_test::mediaFolder = ZEV_STANDIN_MEDIA_DIR;
+    auto renderer = ZEV::SharedGlRenderer::get();
+    auto e = Loader::defaultEnvironment();
+    e.openPage = [this](const juce::String& page) { opened.add(page); };
+    loader.setEnvironment(e);
+    chooseClip(); // text, not a video
+    clickLoad();
+    // Only the error cards: the renderer's start-up may show a card of its own.
+    std::vector<Card> errors;
+    ASSERT_TRUE(gui_test::pumpUntil(
+        [&] {
+            for (auto const& card : takeCards())
+                if (card.title == "Error")
+                    errors.push_back(card);
+            return !errors.empty();
+        },
+        10000))
+        << "the user is not told";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, "The video \"clip.mp4\" cannot be played.");
+    EXPECT_FALSE(loader.isTimerRunning());
+    EXPECT_FALSE(renderer->isMediaLoaded());
+    EXPECT_FALSE(renderer->isWindowVisible());
+    EXPECT_TRUE(opened.isEmpty());
+    renderer->clear();
+    renderer.reset();
+    video_test::settle();
 }
 
 TEST(CodecVerdict, SplitsAtWhiteSpaceKeepingQuotes)

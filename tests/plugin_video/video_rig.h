@@ -219,6 +219,18 @@ inline void setPlaybackSeconds(double seconds)
     ZEV::PluginShell::get()->setPlaybackTime(ZEV::Duration { static_cast<std::int64_t>(seconds * 48000.0), 48000 });
 }
 
+// Opens a video and runs the message loop until the renderer answers (the
+// library opens it on the renderer's job thread); false when it did not open.
+inline bool openAndWait(ZEV::SharedGlRenderer& renderer, const juce::File& file, ZEV::VideoFileInfo::Format format,
+                        int ms = 10000)
+{
+    auto answer = std::make_shared<int>(-1);
+    renderer.openVideoFile(file, format, [answer](ZEV::SharedGlRenderer::OpenResult result) { *answer = int(result); });
+    bool const answered = gui_test::pumpUntil([&] { return *answer >= 0; }, ms);
+    EXPECT_TRUE(answered) << "no answer to opening " << file.getFullPathName();
+    return answered && *answer == int(ZEV::SharedGlRenderer::OpenResult::Opened);
+}
+
 // Lets the message thread finish what a released renderer posted.
 inline void settle() { gui_test::pump(30); }
 

@@ -1,0 +1,150 @@
+// The editor's video card as the user sees it on the screen: the name of
+// the video that replaced the first, and a restored video that cannot be
+// played shown as such (and kept in the saved state) until "X".
+#include "editor_test_support.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace editor_test;
+using Editor = ZEV::UI::ZEVSpatialiserEditor;
+
+// The area of a window on the virtual display.
+juce::Image grabScreen(juce::Component& window, juce::Rectangle<int> area)
+{
+    juce::Image image;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return image;
+    if (window.getPeer() != nullptr) {
+        auto const handle = (::Window)window.getPeer()->getNativeHandle();
+        XImage* x = XGetImage(display, handle, area.getX(), area.getY(), (unsigned)area.getWidth(),
+                              (unsigned)area.getHeight(), AllPlanes, ZPixmap);
+        if (x != nullptr) {
+            image = juce::Image(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int px = 0; px < area.getWidth(); ++px) {
+                    auto const p = XGetPixel(x, px, y);
+                    image.setPixelAt(px, y, juce::Colour(juce::uint8((p >> 16) & 255), juce::uint8((p >> 8) & 255),
+                                                         juce::uint8(p & 255)));
+                }
+            XDestroyImage(x);
+        }
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+bool sameOpaquePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (!a.isValid() || a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (!gui_test::near(a.getPixelAt(x, y).withAlpha(1.0f), b.getPixelAt(x, y).withAlpha(1.0f), 8))
+                return false;
+    return true;
+}
+
+struct OnScreen {
+    std::unique_ptr<ZEV::Audio::ZEVSpatialiser> processor = makeSpatialiser(2);
+    std::unique_ptr<Editor> editor { dynamic_cast<Editor*>(processor->createEditor()) };
+    std::shared_ptr<ZEV::SharedGlRenderer> renderer = ZEV::SharedGlRenderer::get();
+
+    OnScreen()
+    {
+        editor->setTopLeftPosition(0, 0);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+    }
+    ~OnScreen()
+    {
+        renderer->clear();
+        editor.reset();
+        processor.reset();
+        renderer.reset();
+        gui_test::pump(30);
+    }
+    juce::Component& card() { return editor->getView().getVideoLoader(); }
+    // What the card paints now, and what the screen shows in its place.
+    juce::Image painted() { return gui_test::snapshot(card()); }
+    juce::Image shown() { return grabScreen(*editor, editor->getLocalArea(&card(), card().getLocalBounds())); }
+    bool screenShowsTheCard(int ms = 3000)
+    {
+        return gui_test::pumpUntil([&] { return card().isShowing() && sameOpaquePixels(shown(), painted()); }, ms);
+    }
+};
+
+bool makeClip(const juce::File& file)
+{
+    return std::system(("timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                        "color=c=blue:size=64x32:rate=25 -frames:v 5 -c:v ffv1 '"
+                        + file.getFullPathName().toStdString() + "'")
+                           .c_str())
+        == 0;
+}
+
+TEST(VideoCard, TheScreenShowsTheNameOfTheVideoThatReplacedTheFirst)
+{
+    juce::TemporaryFile folderFile;
+    auto const folder = folderFile.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    auto const first = folder.getChildFile("first.mkv");
+    auto const second = folder.getChildFile("the second clip.mkv");
+    ASSERT_TRUE(makeClip(first) && makeClip(second));
+
+    OnScreen screen;
+    screen.renderer->openVideoFile(first, ZEV::VideoFileInfo::Mono);
+    ASSERT_TRUE(screen.screenShowsTheCard(10000)) << "the first video's card";
+    auto const firstCard = screen.painted();
+
+    screen.renderer->openVideoFile(second, ZEV::VideoFileInfo::Mono);
+    ASSERT_TRUE(gui_test::pumpUntil(
+        [&] { return screen.renderer->getLoadedVideoPath() == second.getFullPathName().toStdString(); }, 10000));
+    EXPECT_FALSE(gui_test::samePixels(screen.painted(), firstCard)) << "the two names look the same";
+    EXPECT_TRUE(screen.screenShowsTheCard()) << "the screen still shows the first video's name";
+    (void)folder.deleteRecursively();
+}
+
+TEST(VideoCard, ARestoredVideoThatCannotBePlayedIsShownAndKeptUntilX)
+{
+    juce::TemporaryFile missing(".mkv"); // a name that no file has
+    auto const path = missing.getFile().getFullPathName();
+    OnScreen screen;
+    juce::XmlElement state("ZEV_TALVERIN_SPAT");
+    state.setAttribute("loadedVideo", path);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(state, block);
+    screen.processor->setStateInformation(block.getData(), (int)block.getSize());
+
+    ASSERT_TRUE(screen.screenShowsTheCard()) << "the card tells nothing";
+    int errorInk = 0;
+    auto const card = screen.painted();
+    for (int y = 0; y < card.getHeight(); ++y)
+        for (int x = 0; x < card.getWidth(); ++x)
+            errorInk += gui_test::near(card.getPixelAt(x, y), ZEV::Colours::ErrorStateColor, 60) ? 1 : 0;
+    EXPECT_GT(errorInk, 10) << "the name is not shown as unplayable";
+    EXPECT_FALSE(screen.renderer->isMediaLoaded());
+    EXPECT_TRUE(screen.renderer->getLoadedVideoPath().empty());
+    EXPECT_FALSE(screen.editor->getView().getPopoutButton().isEnabled());
+
+    auto savedVideo = [&] {
+        juce::MemoryBlock saved;
+        screen.processor->getStateInformation(saved);
+        auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int)saved.getSize());
+        return xml != nullptr ? xml->getStringAttribute("loadedVideo") : juce::String("(no state)");
+    };
+    EXPECT_EQ(savedVideo(), path) << "the project keeps its video";
+
+    for (auto* child : screen.card().getChildren())
+        if (auto* x = dynamic_cast<juce::TextButton*>(child))
+            x->triggerClick();
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return !screen.card().isVisible(); }, 2000));
+    EXPECT_EQ(savedVideo(), "");
+}
+
+} // namespace
