@@ -7,6 +7,8 @@
 #include "spatialiser/PannerEquirect.h"
 #include "spatialiser/VideoLoader.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace ZEV;
@@ -58,6 +60,23 @@ TEST_F(EquirectFixture, MapsDirectionsToPixelsAndBack)
     EXPECT_TRUE(panner.mustNotifyAzimuthParams());
     EXPECT_TRUE(panner.mustNotifyElevationParams());
     EXPECT_FALSE(panner.mustNotifyDistanceParams());
+}
+
+TEST_F(EquirectFixture, TrackedRectangleAcrossTheSeamGivesItsCentre)
+{
+    struct Case {
+        float left, right, top, bottom, azimuth, elevation;
+    };
+    for (auto const& c : { Case { 170, -161, 10, -10, -175.5f, 0 }, Case { 179, -140, 30, 20, -160.5f, 25 },
+                           Case { 175, -175, 0, -20, 180, -10 }, Case { 160, 178, 5, 5, 169, 5 },
+                           Case { -178, -160, -40, -60, -169, -50 }, Case { -30, 40, 60, 20, 5, 40 } }) {
+        auto const direction = panner.trackedDirection(panner.getPixelPosition({ c.left, c.top, 1.0f }),
+                                                       panner.getPixelPosition({ c.right, c.bottom, 1.0f }));
+        // Azimuths compared round the circle: -180 and 180 are one direction.
+        float const off = std::remainder(direction.azimuth - c.azimuth, 360.0f);
+        EXPECT_NEAR(off, 0.0f, 0.01f) << c.left << " to " << c.right << " gave " << direction.azimuth;
+        EXPECT_NEAR(direction.elevation, c.elevation, 0.01f) << c.left << " to " << c.right;
+    }
 }
 
 TEST(EquirectSizes, SeamKeepsTheWidthAndFifteenPixelsIsTheLeast)
