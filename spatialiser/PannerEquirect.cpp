@@ -87,6 +87,11 @@ PannerEquirect::~PannerEquirect()
     if (renderer != nullptr)
         renderer->removeClient(*this);
     context.detach();
+    // A tracked source's host gestures stay open while it is tracked; the
+    // host must not be left with them once the view goes.
+    for (auto* puck : pucks)
+        if (isTrackerEnabled(puck->getIndex()))
+            handleDragEnded(*puck);
     for (auto* puck : pucks)
         puck->setLatchStateChangeCallback({});
     failedDialog.removeComponentListener(this);
@@ -292,6 +297,8 @@ void PannerEquirect::updateTracker(PannerTracker& puck, std::unique_ptr<TrackerV
         return;
     if (result.status == TrackerResultsAed::kFailed) {
         // Its rectangle is not applied: a failed tracker's zeros would move the source to 0, 0.
+        // Nothing moves the source now, so its host gestures end here.
+        handleDragEnded(puck);
         trackingFailed.exchange(true);
         sendChangeMessage();
         return;

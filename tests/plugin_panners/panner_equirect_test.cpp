@@ -137,6 +137,25 @@ TEST_F(EquirectFixture, TrackingTakesTheNextFreeHighlightedPuck)
     EXPECT_EQ(panner.getTrackedSourceIndex(), -1);
 }
 
+TEST_F(EquirectFixture, ClosingTheViewEndsTheTrackedSourcesGestures)
+{
+    auto closing = std::make_unique<PannerEquirect>(processor);
+    window.addAndMakeVisible(*closing);
+    closing->setBounds(50, 20, 800, 400);
+    closing->updateUiFromProcessor();
+    gui_test::pump(20);
+    closing->getHandles()[3]->highlight(true);
+    closing->enableTracking(true);
+    ASSERT_EQ(closing->getTrackedSourceIndex(), 3);
+    ASSERT_EQ(log.events.size(), 2u);
+
+    closing.reset();
+    EXPECT_EQ(log.events, (std::vector<std::string> { "begin " + idx(3, Src::Azimuth), "begin " + idx(3, Src::Elevation),
+                                                      "end " + idx(3, Src::Azimuth), "end " + idx(3, Src::Elevation) }));
+    EXPECT_FALSE(processor.getAudioSource(3).getParameter(Src::Azimuth)->isAutomating());
+    EXPECT_FALSE(processor.getAudioSource(3).getParameter(Src::Elevation)->isAutomating());
+}
+
 struct ChangeCounter : juce::ChangeListener {
     int count = 0;
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
