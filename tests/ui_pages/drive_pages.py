@@ -101,6 +101,16 @@ def screenshot(browser, name):
         browser.save_screenshot(os.path.join(sys.argv[1], name + ".png"))
 
 
+def check_fractional_lists(browser, kind, name, cases):
+    """A fractional value on a list key shows the entry the plug-in uses: the integer part."""
+    for key, value, shown in cases:
+        check(send(kind, key, value), "%s: peer sends %r on list key %d" % (name, value, key))
+        check(wait_until(lambda: control(browser, key).get_attribute("value") == shown, 5.0),
+              "%s: list key %d shows %r for %r, not %r" % (name, key, control(browser, key).get_attribute("value"),
+                                                           value, shown))
+    clear(kind)
+
+
 def converter_checks(browser, port, instance):
     kind = 0
     # A value set before the page loads is shown from the attach replay.
@@ -166,6 +176,7 @@ def converter_checks(browser, port, instance):
         "v.setUint16(0, 1, true); v.setUint16(2, zevLink.instance, true); zevLink.receive(b);")
     check(number_of(browser, 6) == 42.5, "converter: a foreign frame moved a control")
 
+    check_fractional_lists(browser, kind, "converter", [(9, 2.7, "2"), (10, 1.5, "1"), (9, 0.25, "0")])
     screenshot(browser, "converter")
     reach_every_key(browser, kind, "converter", sliders=[5, 6, 7, 8], lists=[9, 10], toggles=[], numbers=[])
 
@@ -230,6 +241,7 @@ def controller_checks(browser, port, instance):
     for key in (23, 27):
         check(control(browser, key).tag_name == "output", "controller: key %d read-only" % key)
 
+    check_fractional_lists(browser, kind, "controller", [(26, 1.9, "1"), (26, 0.4, "0")])
     screenshot(browser, "controller")
     reach_every_key(browser, kind, "controller",
                     sliders=[5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 18],
