@@ -11,6 +11,9 @@ namespace ZEV {
 
 // Yaw and pitch (radians) that turn the light-ray arrow and cone to a
 // source's orientation; near the poles the yaw comes from the y turn alone.
+// The drawables point along -z of the scene, which is the engine's frame with
+// z mirrored and y kept: the engine's forward (0, 0, 1) turned by a positive
+// rotation about x leans towards -y, so the drawn pitch is its negation.
 struct LightRayDirection {
     float yaw = 0.0f;
     float pitch = 0.0f;
@@ -21,10 +24,10 @@ struct LightRayDirection {
         float const t = q.x * q.w - q.y * q.z;
         if (std::fabs(t) > 0.49f) {
             d.yaw = -std::copysign(std::fabs(2.0f * std::atan2(q.y, q.w)), t);
-            d.pitch = std::copysign(1.5707964f, t);
+            d.pitch = -std::copysign(1.5707964f, t);
         } else {
             d.yaw = -std::atan2(q.z * q.x + q.w * q.y, 0.5f - (q.y * q.y + q.x * q.x));
-            d.pitch = std::asin(2.0f * t);
+            d.pitch = -std::asin(2.0f * t);
         }
         return d;
     }

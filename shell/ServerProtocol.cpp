@@ -312,8 +312,9 @@ void ServerProtocol::requestHTTPResource(const std::string& target, ServerConnec
     }
     std::string header = "HTTP/1.1 200 OK\r\nContent-Type: ";
     header += type;
-    // No other site may frame these pages; and the connection ends after the file.
-    header += "; charset=UTF-8\r\nAccept-Ranges: bytes\r\nX-Frame-Options: DENY\r\n"
+    // No other site may frame these pages, browsers take the type as given,
+    // and the connection ends after the file.
+    header += "; charset=UTF-8\r\nAccept-Ranges: bytes\r\nX-Frame-Options: DENY\r\nX-Content-Type-Options: nosniff\r\n"
               "Content-Security-Policy: frame-ancestors 'none'\r\nConnection: close\r\nContent-Length: ";
     header += std::to_string(size);
     header += "\r\n\r\n";

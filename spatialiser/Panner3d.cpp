@@ -272,7 +272,7 @@ void Panner3d::renderOpenGL()
     listenerSphere->updateAndDraw(projection, view);
 
     float const yaw = shellClient.getListenerYaw() * 0.017453292f;
-    float const pitch = shellClient.getListenerPitch() * -0.017453292f;
+    float const pitch = shellClient.getListenerPitch() * 0.017453292f;
     DirectionalFilterParams listener;
     listener.orientation = { std::sin(pitch / 2) * std::cos(yaw / 2), std::cos(pitch / 2) * std::sin(yaw / 2),
                              -std::sin(pitch / 2) * std::sin(yaw / 2), std::cos(pitch / 2) * std::cos(yaw / 2) };

@@ -5,6 +5,8 @@
 
 #include "Icons.h"
 
+#include <cmath>
+
 namespace ZEV {
 
 namespace {
@@ -85,6 +87,11 @@ PannerEquirect::~PannerEquirect()
     if (renderer != nullptr)
         renderer->removeClient(*this);
     context.detach();
+    // A tracked source's host gestures stay open while it is tracked; the
+    // host must not be left with them once the view goes.
+    for (auto* puck : pucks)
+        if (isTrackerEnabled(puck->getIndex()))
+            handleDragEnded(*puck);
     for (auto* puck : pucks)
         puck->setLatchStateChangeCallback({});
     failedDialog.removeComponentListener(this);
@@ -108,6 +115,18 @@ Aed PannerEquirect::getSourcePosition(juce::Point<float> point)
         return {};
     return { juce::jlimit(0.0f, 1.0f, point.x / bounds.getWidth()) * 360.0f - 180.0f,
              -(juce::jlimit(0.0f, 1.0f, point.y / bounds.getHeight()) * 180.0f - 90.0f), 0.0f };
+}
+
+Aed PannerEquirect::trackedDirection(juce::Point<float> topLeft, juce::Point<float> bottomRight)
+{
+    float const W = float(getWidth());
+    if (W <= 0.0f)
+        return {};
+    float const width = bottomRight.x < topLeft.x ? W + bottomRight.x - topLeft.x : bottomRight.x - topLeft.x;
+    float centreX = std::fmod(topLeft.x + width / 2.0f, W);
+    if (centreX < 0.0f)
+        centreX += W;
+    return getSourcePosition({ centreX, (topLeft.y + bottomRight.y) / 2.0f });
 }
 
 juce::String PannerEquirect::getBubbleDescriptionForHandle(Aed const& position) const
@@ -278,6 +297,8 @@ void PannerEquirect::updateTracker(PannerTracker& puck, std::unique_ptr<TrackerV
         return;
     if (result.status == TrackerResultsAed::kFailed) {
         // Its rectangle is not applied: a failed tracker's zeros would move the source to 0, 0.
+        // Nothing moves the source now, so its host gestures end here.
+        handleDragEnded(puck);
         trackingFailed.exchange(true);
         sendChangeMessage();
         return;
@@ -287,15 +308,13 @@ void PannerEquirect::updateTracker(PannerTracker& puck, std::unique_ptr<TrackerV
     auto const p1 = getPixelPosition(result.rectangle.topLeft);
     auto const p2 = getPixelPosition(result.rectangle.bottomRight);
     auto const size = trackedSize(p1.x, p1.y, p2.x, p2.y, float(getWidth()));
-    int const x = int(p1.x), y = int(p1.y);
+    auto const direction = trackedDirection(p1, p2);
     juce::MessageManager::callAsync([panner = juce::Component::SafePointer<PannerEquirect>(this),
-                                     target = juce::Component::SafePointer<PannerTracker>(&puck), x, y, size] {
+                                     target = juce::Component::SafePointer<PannerTracker>(&puck), direction, size] {
         if (panner == nullptr || target == nullptr)
             return;
         if (target->isTracking() && panner->getProcessor() != nullptr)
             panner->handleDragStarted(*target);
-        auto const direction = panner->getSourcePosition(
-            { float(x + size.x / 2), float(y + size.y / 2) });
         panner->updateAziEleParams(target->getIndex(), direction.azimuth, direction.elevation);
         target->setTrackingSize(size.x, size.y);
     });

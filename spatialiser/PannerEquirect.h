@@ -51,6 +51,9 @@ public:
 
     juce::Point<float> getPixelPosition(Aed position) override;
     Aed getSourcePosition(juce::Point<float> point) override;
+    // The direction of a tracked rectangle's centre; a rectangle whose right
+    // edge lies left of its left edge spans the ±180° seam.
+    Aed trackedDirection(juce::Point<float> topLeft, juce::Point<float> bottomRight);
     bool mustNotifyAzimuthParams() const override { return true; }
     bool mustNotifyElevationParams() const override { return true; }
     bool mustNotifyDistanceParams() const override { return false; }

@@ -545,6 +545,10 @@ void ZEVSpatialiser::onAudioParameterChange(AudioParameter* parameter, float val
 
 // ---- UI link: incoming ---------------------------------------------------
 
+static_assert(RemoteChangeQueue::kGestureBeginKey == UI::kKeyGestureBegin
+        && RemoteChangeQueue::kGestureEndKey == UI::kKeyGestureEnd,
+    "the change queue keeps room for the ends of the gestures it let begin");
+
 void ZEVSpatialiser::uiOnMessageCallback(UI::Message* message)
 {
     const unsigned short key = message->key;

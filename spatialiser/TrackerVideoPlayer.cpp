@@ -122,7 +122,7 @@ void TrackerVideoPlayer::renderOpenGL()
         }
         bool expected = true;
         if (resetRequested.compare_exchange_strong(expected, false))
-            dropTrackerAndResults();
+            dropTracker();
         if (requestsRead.load() != requestsWritten.load())
             initOnGlThread();
         if (tracker != nullptr) {
@@ -159,11 +159,7 @@ void TrackerVideoPlayer::startTracker(RectRegion region)
         tracker->initializeTrackerWithRegion(region, int(float(viewWidth) * scale), int(float(viewHeight) * scale));
 }
 
-void TrackerVideoPlayer::dropTrackerAndResults()
-{
-    tracker.reset();
-    generation.fetch_add(1);
-}
+void TrackerVideoPlayer::dropTracker() { tracker.reset(); }
 
 void TrackerVideoPlayer::initOnGlThread()
 {
@@ -172,8 +168,9 @@ void TrackerVideoPlayer::initOnGlThread()
         request = requests[read % kSlots];
         requestsRead.fetch_add(1);
     }
-    // Results of the tracker being replaced are never read.
-    generation.fetch_add(1);
+    // The tracker being replaced stops, even when the request has no place to track.
+    tracker.reset();
+    trackerGeneration = request.generation;
 
     float const W = float(request.parentWidth), H = float(request.parentHeight);
     auto const& b = request.bounds;
@@ -282,7 +279,7 @@ void TrackerVideoPlayer::writeTrackerResultToBuffer(TrackerResultsAed const& res
     auto const written = resultsWritten.load();
     if (written - resultsRead.load() >= kSlots)
         return;
-    results[written % kSlots] = { result, generation.load() };
+    results[written % kSlots] = { result, trackerGeneration };
     resultsWritten.fetch_add(1);
 }
 
@@ -305,10 +302,16 @@ void TrackerVideoPlayer::initialise(juce::Component* puck)
     auto const written = requestsWritten.load();
     if (written - requestsRead.load() >= kSlots)
         return;
-    requests[written % kSlots] = { puck->getBounds(), parent->getWidth(), parent->getHeight() };
+    // From here on the panner reads nothing of the tracker being replaced.
+    std::uint64_t const requestGeneration = generation.fetch_add(1) + 1;
+    requests[written % kSlots] = { puck->getBounds(), parent->getWidth(), parent->getHeight(), requestGeneration };
     requestsWritten.fetch_add(1);
 }
 
-void TrackerVideoPlayer::resetTracker() { resetRequested.exchange(true); }
+void TrackerVideoPlayer::resetTracker()
+{
+    generation.fetch_add(1);
+    resetRequested.exchange(true);
+}
 
 } // namespace ZEV

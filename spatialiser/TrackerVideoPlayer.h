@@ -67,6 +67,7 @@ private:
         juce::Rectangle<int> bounds; // of the puck in its parent
         int parentWidth = 0;
         int parentHeight = 0;
+        std::uint64_t generation = 0; // raised for it when it was made
     };
     struct Result {
         TrackerResultsAed record;
@@ -84,7 +85,7 @@ private:
     bool updateVideoPlayerViewport(RectInfo& info);
     Aed unproject(float px, float py);
     void writeTrackerResultToBuffer(TrackerResultsAed const& result);
-    void dropTrackerAndResults();
+    void dropTracker();
 
     juce::OpenGLContext context;
     std::shared_ptr<SharedGlRenderer> renderer;
@@ -103,10 +104,13 @@ private:
     bool scaleMeasured = false;
     std::atomic<float> measuredScale { 0.0f };
     std::unique_ptr<IPuckTracker> tracker;
+    std::uint64_t trackerGeneration = 0; // GL thread: the request the tracker follows
     std::atomic<bool> resetRequested { false };
 
-    // Results: written on this view's GL thread, read by the panner. A new
-    // tracker raises the generation; the reader skips results of older ones.
+    // Results: written on this view's GL thread, read by the panner, each
+    // tagged with its tracker's generation. Each request and reset raises the
+    // generation on the message thread, before the panner can read again, so
+    // the reader skips whatever an earlier tracker wrote or still writes.
     std::array<Result, kSlots> results {};
     std::atomic<std::uint64_t> resultsWritten { 0 };
     std::atomic<std::uint64_t> resultsRead { 0 };

@@ -139,8 +139,9 @@ TEST(GlPrimitives, ConeRimFollowsTheCoverageAngle)
 
 TEST(GlPrimitives, OrientationNearThePoleTakesThePoleBranch)
 {
+    // +90 degrees about x turns the engine's forward to -y: the cone is drawn straight down.
     auto const d = LightRayDirection::fromOrientation({ 0.7071f, 0.0f, 0.0f, 0.7071f });
-    EXPECT_NEAR(d.pitch, M_PI / 2, 1e-6);
+    EXPECT_NEAR(d.pitch, -M_PI / 2, 1e-6);
     EXPECT_NEAR(d.yaw, 0.0, 1e-6);
     // A yaw of 90 degrees about +y turns the arrow's -z towards +x.
     auto const turned = LightRayDirection::fromOrientation({ 0.0f, 0.7071068f, 0.0f, 0.7071068f });

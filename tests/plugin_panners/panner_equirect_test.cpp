@@ -7,6 +7,8 @@
 #include "spatialiser/PannerEquirect.h"
 #include "spatialiser/VideoLoader.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace ZEV;
@@ -58,6 +60,23 @@ TEST_F(EquirectFixture, MapsDirectionsToPixelsAndBack)
     EXPECT_TRUE(panner.mustNotifyAzimuthParams());
     EXPECT_TRUE(panner.mustNotifyElevationParams());
     EXPECT_FALSE(panner.mustNotifyDistanceParams());
+}
+
+TEST_F(EquirectFixture, TrackedRectangleAcrossTheSeamGivesItsCentre)
+{
+    struct Case {
+        float left, right, top, bottom, azimuth, elevation;
+    };
+    for (auto const& c : { Case { 170, -161, 10, -10, -175.5f, 0 }, Case { 179, -140, 30, 20, -160.5f, 25 },
+                           Case { 175, -175, 0, -20, 180, -10 }, Case { 160, 178, 5, 5, 169, 5 },
+                           Case { -178, -160, -40, -60, -169, -50 }, Case { -30, 40, 60, 20, 5, 40 } }) {
+        auto const direction = panner.trackedDirection(panner.getPixelPosition({ c.left, c.top, 1.0f }),
+                                                       panner.getPixelPosition({ c.right, c.bottom, 1.0f }));
+        // Azimuths compared round the circle: -180 and 180 are one direction.
+        float const off = std::remainder(direction.azimuth - c.azimuth, 360.0f);
+        EXPECT_NEAR(off, 0.0f, 0.01f) << c.left << " to " << c.right << " gave " << direction.azimuth;
+        EXPECT_NEAR(direction.elevation, c.elevation, 0.01f) << c.left << " to " << c.right;
+    }
 }
 
 TEST(EquirectSizes, SeamKeepsTheWidthAndFifteenPixelsIsTheLeast)
@@ -116,6 +135,25 @@ TEST_F(EquirectFixture, TrackingTakesTheNextFreeHighlightedPuck)
     EXPECT_EQ(log.events, (std::vector<std::string> { "end " + idx(4, Src::Azimuth), "end " + idx(4, Src::Elevation) }));
     panner.enableTracking(false);
     EXPECT_EQ(panner.getTrackedSourceIndex(), -1);
+}
+
+TEST_F(EquirectFixture, ClosingTheViewEndsTheTrackedSourcesGestures)
+{
+    auto closing = std::make_unique<PannerEquirect>(processor);
+    window.addAndMakeVisible(*closing);
+    closing->setBounds(50, 20, 800, 400);
+    closing->updateUiFromProcessor();
+    gui_test::pump(20);
+    closing->getHandles()[3]->highlight(true);
+    closing->enableTracking(true);
+    ASSERT_EQ(closing->getTrackedSourceIndex(), 3);
+    ASSERT_EQ(log.events.size(), 2u);
+
+    closing.reset();
+    EXPECT_EQ(log.events, (std::vector<std::string> { "begin " + idx(3, Src::Azimuth), "begin " + idx(3, Src::Elevation),
+                                                      "end " + idx(3, Src::Azimuth), "end " + idx(3, Src::Elevation) }));
+    EXPECT_FALSE(processor.getAudioSource(3).getParameter(Src::Azimuth)->isAutomating());
+    EXPECT_FALSE(processor.getAudioSource(3).getParameter(Src::Elevation)->isAutomating());
 }
 
 struct ChangeCounter : juce::ChangeListener {

@@ -114,6 +114,16 @@ def check_binaural_rate_notice(browser, kind, name, key):
     check(control(browser, key).tag_name == "output", "%s: key %d read-only" % (name, key))
 
 
+def check_fractional_lists(browser, kind, name, cases):
+    """A fractional value on a list key shows the entry the plug-in uses: the integer part."""
+    for key, value, shown in cases:
+        check(send(kind, key, value), "%s: peer sends %r on list key %d" % (name, value, key))
+        check(wait_until(lambda: control(browser, key).get_attribute("value") == shown, 5.0),
+              "%s: list key %d shows %r for %r, not %r" % (name, key, control(browser, key).get_attribute("value"),
+                                                           value, shown))
+    clear(kind)
+
+
 def converter_checks(browser, port, instance):
     kind = 0
     # A value set before the page loads is shown from the attach replay.
@@ -180,6 +190,7 @@ def converter_checks(browser, port, instance):
     check(number_of(browser, 6) == 42.5, "converter: a foreign frame moved a control")
 
     check_binaural_rate_notice(browser, kind, "converter", 11)
+    check_fractional_lists(browser, kind, "converter", [(9, 2.7, "2"), (10, 1.5, "1"), (9, 0.25, "0")])
     screenshot(browser, "converter")
     check(send(kind, 11, 0), "converter: peer sends 11 = 0")
     reach_every_key(browser, kind, "converter", sliders=[5, 6, 7, 8], lists=[9, 10], toggles=[], numbers=[])
@@ -246,6 +257,7 @@ def controller_checks(browser, port, instance):
         check(control(browser, key).tag_name == "output", "controller: key %d read-only" % key)
 
     check_binaural_rate_notice(browser, kind, "controller", 15)
+    check_fractional_lists(browser, kind, "controller", [(26, 1.9, "1"), (26, 0.4, "0")])
     screenshot(browser, "controller")
     check(send(kind, 15, 0), "controller: peer sends 15 = 0")
     reach_every_key(browser, kind, "controller",

@@ -79,7 +79,8 @@ TEST_F(StaticFiles, PageOfAnExistingInstanceIsFilledInPlace)
     // No other site may frame the page (its own WebSocket would carry the
     // right Origin), and the connection ends after it.
     EXPECT_EQ(r.head, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\nAccept-Ranges: bytes\r\n"
-                      "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n"
+                      "X-Frame-Options: DENY\r\nX-Content-Type-Options: nosniff\r\n"
+                      "Content-Security-Policy: frame-ancestors 'none'\r\n"
                       "Connection: close\r\nContent-Length: " + std::to_string(kPage.size()) + "\r\n\r\n");
     ASSERT_EQ(r.body.size(), kPage.size());
     EXPECT_EQ(field(r.body, "idx", 5, 4), "'0003'");
@@ -132,6 +133,8 @@ TEST_F(StaticFiles, ContentTypesFollowTheTarget)
         ASSERT_EQ(r.status, 0) << c.first;
         EXPECT_THAT(r.head, HasSubstr(std::string("Content-Type: ") + c.second + "; charset=UTF-8\r\n")) << c.first;
         EXPECT_THAT(r.head, HasSubstr("X-Frame-Options: DENY\r\n")) << c.first;
+        // Served with the type given, never sniffed into a script or a page.
+        EXPECT_THAT(r.head, HasSubstr("X-Content-Type-Options: nosniff\r\n")) << c.first;
         EXPECT_THAT(r.head, HasSubstr("Content-Security-Policy: frame-ancestors 'none'\r\n")) << c.first;
         EXPECT_THAT(r.head, testing::Not(HasSubstr("keep-alive"))) << c.first;
     }

@@ -114,8 +114,10 @@ var ZevControls = (function () {
       page.link.send(control.key, Number(select.value));
     });
     entry.apply = function (value) {
-      if (value >= 0 && value < control.items.length && Number(select.value) !== value) {
-        select.value = String(value);
+      // The plug-ins read a list key's integer part, dropping any fraction.
+      var index = Math.trunc(value);
+      if (index >= 0 && index < control.items.length && Number(select.value) !== index) {
+        select.value = String(index);
       }
     };
     return this.add(entry);
