@@ -12,7 +12,9 @@
 # CTest runs it whole as one test under tests/support/with_private_avahi.sh
 # (a private avahi-daemon on loopback; one such test at a time, as avahi
 # allows one daemon per machine); its tests skip with the reason when no
-# private daemon can run.
+# private daemon can run. An area run whole may list in ZEV_TEST_RUN_APART
+# the GoogleTest patterns it runs in tests of its own (e.g. on another
+# screen); the whole run leaves them out rather than skipping them.
 find_package(GTest REQUIRED)
 include(${CMAKE_SOURCE_DIR}/cmake/Precompiled.cmake)
 include(GoogleTest)
@@ -70,6 +72,7 @@ foreach(_dir IN LISTS _zev_test_dirs)
   set(ZEV_TEST_LABELS "")
   set(ZEV_TEST_XVFB FALSE)
   set(ZEV_TEST_AVAHI FALSE)
+  set(ZEV_TEST_RUN_APART "")
   if(_srcs)
     set(ZEV_TEST_TARGET test_${_area})
     add_executable(${ZEV_TEST_TARGET} ${_srcs})
@@ -90,6 +93,10 @@ foreach(_dir IN LISTS _zev_test_dirs)
   endif()
   if(ZEV_TEST_TARGET AND (ZEV_TEST_XVFB OR ZEV_TEST_AVAHI))
     set(_command $<TARGET_FILE:${ZEV_TEST_TARGET}>)
+    if(ZEV_TEST_RUN_APART)
+      list(JOIN ZEV_TEST_RUN_APART ":" _apart)
+      list(APPEND _command --gtest_filter=-${_apart})
+    endif()
     if(ZEV_TEST_AVAHI)
       set(_command /bin/bash ${CMAKE_SOURCE_DIR}/tests/support/with_private_avahi.sh ${_command})
     endif()
@@ -116,3 +123,7 @@ foreach(_dir IN LISTS _zev_test_dirs)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_label_script})
   endif()
 endforeach()
+
+# CI's skip check (scripts/test.sh) against planted skips.
+add_test(NAME skip_check COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/support/skip_check_test.py)
+set_tests_properties(skip_check PROPERTIES LABELS "ci")

@@ -145,6 +145,9 @@ public:
         }
     }
 
+    // Whether the replay of the instance's stored values is still under way.
+    bool replayPending() const { return replaying.load(); }
+
     bool isClientThread() const { return pthread_equal(pthread_self(), clientThread.load()) != 0; }
 
     // Sends a value of the owner, unless it came from the server (on the
@@ -169,13 +172,12 @@ private:
         if (message == nullptr || message->key >= kNumKeys)
             return;
         bool const fromReplay = replaying.load();
+        bool const dropped = fromReplay && (!handlers[message->key].takesReplay || sentSinceConnecting[message->key].load());
+        if (!dropped && isUsableBridgeValue(message->value))
+            handlers[message->key].callback(message->value);
+        // The replay ends once its last key has been handled.
         if (fromReplay && message->key == kNumKeys - 1)
             replaying.store(false);
-        if (fromReplay && (!handlers[message->key].takesReplay || sentSinceConnecting[message->key].load()))
-            return;
-        if (!isUsableBridgeValue(message->value))
-            return;
-        handlers[message->key].callback(message->value);
     }
 
     // The value of a gesture message is the key of the edited parameter.

@@ -10,23 +10,31 @@ jobs="${ZEV_JOBS:-$(nproc)}"
 # Sanitizer builds: -O1 compiles faster and keeps the reports readable.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG")
 export GTEST_COLOR=no
+# Each stage writes CTest's JUnit file (with every test's whole output) and
+# fails on any skip that is not declared a hardware one: a skip is no pass.
+run_ctest() {
+  local dir="$1"; shift
+  ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$jobs" \
+    --output-junit "$dir/ctest-junit.xml" --test-output-size-passed 8388608 "$@"
+  /usr/bin/python3 "$root/tests/support/skip_check.py" "$dir/ctest-junit.xml"
+}
 
 echo "== Release build and tests (${SECONDS} s)"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZEV_BUILD_BENCH=OFF
 cmake --build "$root/build" -j "$jobs"
-ctest --test-dir "$root/build" --no-tests=error --output-on-failure -j "$jobs" --timeout 600
+run_ctest "$root/build" --timeout 600
 
 echo "== Areas checked under ASan + UBSan (${SECONDS} s)"
 cmake -S "$root" -B "$root/build-asan" "${sanitizer_flags[@]}" \
   -DZEV_BUILD_BENCH=OFF -DZEV_SANITIZE=address,undefined
 cmake --build "$root/build-asan" -j "$jobs" --target tests_check-asan
-ctest --test-dir "$root/build-asan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^check-asan$"
+run_ctest "$root/build-asan" --timeout 900 -L "^check-asan$"
 
 echo "== Areas checked under TSan (${SECONDS} s)"
 cmake -S "$root" -B "$root/build-tsan" "${sanitizer_flags[@]}" \
   -DZEV_BUILD_BENCH=OFF -DZEV_SANITIZE=thread
 cmake --build "$root/build-tsan" -j "$jobs" --target tests_check-tsan
-ctest --test-dir "$root/build-tsan" --no-tests=error --output-on-failure -j "$jobs" --timeout 900 -L "^check-tsan$"
+run_ctest "$root/build-tsan" --timeout 900 -L "^check-tsan$"
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
   echo "== Fuzz targets (bounded time) (${SECONDS} s)"

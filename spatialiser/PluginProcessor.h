@@ -92,6 +92,8 @@ public:
 
     // The UI link is live: an instance number came and values are published.
     bool hasUiLink() const { return linkLive; }
+    // The server's replay of the instance's stored values has not ended yet.
+    bool replayPending() const { return awaitingReplayEnd.load(); }
     int getUiInstance() const { return uiInstance.load(); }
     // Null until the renderer has been fetched on the message thread.
     SharedGlRenderer* getGlRenderer() const { return glRendererPtr.load(); }

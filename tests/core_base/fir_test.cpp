@@ -1,3 +1,4 @@
+#include "support/HardwareSkip.h"
 #include "engine/core/Zv_CpuFeatures.h"
 #include "engine/core/Zv_Exceptions.h"
 #include "engine/core/Zv_Fir.h"
@@ -47,7 +48,7 @@ struct FirWidth : ::testing::TestWithParam<bool> {
     void SetUp() override
     {
         if (GetParam() && !ZEV::CPU::can_use_intel_core_4th_gen_features())
-            GTEST_SKIP() << "processor lacks the 8-wide feature set";
+            ZEV_SKIP_FOR_HARDWARE("processor lacks the 8-wide feature set");
     }
     ZEV::FIR make(std::vector<float> const& h) const
     {
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, FirWidth, ::testing::Values(true, false),
 TEST(Fir, WidthsAgreeBitForBit)
 {
     if (!ZEV::CPU::can_use_intel_core_4th_gen_features())
-        GTEST_SKIP() << "processor lacks the 8-wide feature set";
+        ZEV_SKIP_FOR_HARDWARE("processor lacks the 8-wide feature set");
     auto const h = noise(185, 9);
     auto const x = noise(1000, 10);
     ZEV::FIR eight(h.data(), h.size()), four(h.data(), h.size());

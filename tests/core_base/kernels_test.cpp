@@ -1,3 +1,4 @@
+#include "support/HardwareSkip.h"
 #include "engine/core/Zv_CpuFeatures.h"
 #include "engine/core/Zv_VmDSP.h"
 
@@ -26,7 +27,7 @@ protected:
     void SetUp() override
     {
         if (GetParam().needsAvx && !ZEV::CPU::can_use_intel_core_4th_gen_features())
-            GTEST_SKIP() << "processor lacks the 8-wide feature set";
+            ZEV_SKIP_FOR_HARDWARE("processor lacks the 8-wide feature set");
         GetParam().init(&dsp);
     }
     VmDSP dsp;

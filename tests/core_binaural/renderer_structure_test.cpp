@@ -1,5 +1,6 @@
 // Structure of the binaural renderer: which set it uses, how the channels
 // reach the two ears, formats, rates, and block-size independence.
+#include "support/HardwareSkip.h"
 #include "engine/core/Zv_AmbiBinauralRendererImpl.h"
 #include "engine/core/Zv_BinauralFilters.h"
 #include "engine/core/Zv_CpuFeatures.h"
@@ -211,7 +212,7 @@ TEST(BinauralRenderer, BlockSplitsMatchADirectConvolution)
 TEST(BinauralRenderer, FilterWidthsGiveTheSameEarsBitForBit)
 {
     if (!ZEV::CPU::can_use_intel_core_4th_gen_features())
-        GTEST_SKIP() << "processor lacks the 8-wide feature set";
+        ZEV_SKIP_FOR_HARDWARE("processor lacks the 8-wide feature set");
     int const total = 1500, maxBlock = 512;
     Channels in;
     for (int c = 0; c < 16; ++c)

@@ -1,5 +1,6 @@
 // The decoder's row kernels against a scalar sum in the same order: every
 // width must give the same bits for any length and input count.
+#include "support/HardwareSkip.h"
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -62,6 +63,6 @@ TEST(DecoderKernels, NarrowKernelsMatchTheScalarSum) { expectKernelsMatchScalar(
 TEST(DecoderKernels, WideKernelsMatchTheScalarSum)
 {
     if (!CPU::can_use_intel_core_4th_gen_features())
-        GTEST_SKIP() << "processor without the 8-wide features";
+        ZEV_SKIP_FOR_HARDWARE("processor without the 8-wide features");
     expectKernelsMatchScalar(DSP::wideDecoderKernels());
 }

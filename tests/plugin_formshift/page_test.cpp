@@ -26,6 +26,7 @@ TEST(FormshiftPage, EightChannelHostPreparesEightChannelInputAndSecondOrderOutpu
     EXPECT_TRUE(pageSaw(*page, kIn, 2));
     EXPECT_TRUE(pageSaw(*page, kOut, 2));
     // The announcements come back through the relay and select themselves.
+    // Fixed time: the echoes must NOT change the choice.
     juce::Thread::sleep(100);
     EXPECT_EQ(processor.getInputFormat(), 1);
     EXPECT_EQ(processor.getOutputType(), 6);
@@ -107,6 +108,7 @@ TEST(FormshiftPage, StateWithoutSpeakerLayoutRestoresTheEightChannelOutput)
     processor.setStateInformation(state.getData(), int(state.getSize()));
     EXPECT_TRUE(pageSaw(*page, kOut, 4));
     EXPECT_TRUE(pageSaw(*page, kIn, 1));
+    // Fixed time: the relay's echoes must NOT change the restored choice.
     juce::Thread::sleep(100);
     EXPECT_EQ(processor.getOutputType(), 5);
     EXPECT_EQ(processor.getInputFormat(), 3);

@@ -120,6 +120,7 @@ TEST(FormshiftProcessor, AaxPreparationTakesTheFormatsFromTheBusSetsOnce)
     ASSERT_TRUE(waitFor([&] { return processor->getInputFormat() == 2 && processor->getOutputType() == 6; }));
     ASSERT_TRUE(setSets(*processor, third, third));
     processor->prepareToPlay(kRate, kFrames);
+    // Fixed time: the choice must NOT change.
     juce::Thread::sleep(50);
     EXPECT_EQ(processor->getInputFormat(), 2);
     EXPECT_EQ(processor->getOutputType(), 6);

@@ -40,7 +40,8 @@ inline std::unique_ptr<ControlPlugin> makeHelmix()
     made.release();
     // The server answers the construction's request for stored values on the
     // UI client thread a moment later; a test's first look waits for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(waitFor([&] { return !helmix->getBridge().replayPending(); }))
+        << "the server's replay of the stored values did not end";
     return std::unique_ptr<ControlPlugin>(helmix);
 }
 

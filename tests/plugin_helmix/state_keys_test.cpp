@@ -26,7 +26,6 @@ TEST(HelmixState, DefaultStateCarriesEveryAttributeInOrder)
 {
     auto helmix = makeHelmix();
     ASSERT_NE(helmix, nullptr);
-    ASSERT_TRUE(waitFor([&] { return helmix->getRendererOrder() == 2; }));
     const auto xml = savedState(*helmix);
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("ZEV_TALVERIN_CONTROL"));
@@ -57,7 +56,6 @@ TEST(HelmixState, RestoreSendsItsKeysInOrderAndTheFrameOffsetComesBack)
     ASSERT_NE(helmix, nullptr);
     Peer page(helmix->getBridge().instance.load());
     ASSERT_TRUE(page.isReady());
-    ASSERT_TRUE(waitFor([&] { return helmix->getRendererOrder() == 2; }));
     page.settle();
     const size_t before = page.count();
 
@@ -125,7 +123,6 @@ TEST(HelmixKeys, SecondOrderPreparationSendsSecondOrder)
     ASSERT_NE(helmix, nullptr);
     Peer page(helmix->getBridge().instance.load());
     ASSERT_TRUE(page.isReady());
-    ASSERT_TRUE(waitFor([&] { return helmix->getRendererOrder() == 2; }));
     page.settle();
     const size_t before = page.count();
     ASSERT_TRUE(setChannels(*helmix, juce::AudioChannelSet::ambisonic(2), juce::AudioChannelSet::ambisonic(2)));
@@ -144,7 +141,6 @@ TEST(HelmixKeys, PageValuesReachThePlainParametersAndActions)
     ASSERT_NE(helmix, nullptr);
     Peer page(helmix->getBridge().instance.load());
     ASSERT_TRUE(page.isReady());
-    ASSERT_TRUE(waitFor([&] { return helmix->getRendererOrder() == 2; }));
     struct Case {
         unsigned short key;
         double value;

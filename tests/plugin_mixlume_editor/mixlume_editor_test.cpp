@@ -101,15 +101,18 @@ TEST_F(HostedEditor, ReadoutsAndBarsShowTheProcessorsValues)
     EXPECT_TRUE(section().getTruePeakMeter().isClipped());
 
     // The bars reach the current values after two animation steps.
-    gui_test::pump(150);
     auto visible = [](float level, int topDb, float rangeDb) {
         float const f = juce::jlimit(0.0f, 1.0f, (level - float(topDb)) / rangeDb + 1.0f);
         return 238 - juce::jmax(0, int((1.0f - f) * 238.0f - 1.0f));
     };
-    EXPECT_EQ(section().getMomentaryMeter().getBarAnimation().getVisibleBarHeight(),
-              visible(processor.getMomentaryLoudness(), -10, 68.0f));
-    EXPECT_EQ(section().getTruePeakMeter().getBarAnimation().getVisibleBarHeight(),
-              visible(processor.getPeakLevel(), 6, 102.0f));
+    int const momentary = visible(processor.getMomentaryLoudness(), -10, 68.0f);
+    int const peak = visible(processor.getPeakLevel(), 6, 102.0f);
+    auto& momentaryBar = section().getMomentaryMeter().getBarAnimation();
+    auto& peakBar = section().getTruePeakMeter().getBarAnimation();
+    EXPECT_TRUE(gui_test::pumpUntil([&] {
+        return momentaryBar.getVisibleBarHeight() == momentary && peakBar.getVisibleBarHeight() == peak;
+    })) << "the bars did not reach the levels: momentary " << momentaryBar.getVisibleBarHeight() << " of "
+        << momentary << ", peak " << peakBar.getVisibleBarHeight() << " of " << peak;
     // The target marker shows the processor's target level.
     auto* target = section().getMomentaryMeter().getBarAnimation().getTargetMarker();
     ASSERT_NE(target, nullptr);
@@ -205,6 +208,7 @@ TEST(MixlumeEditor, SilentInputReadsMinusInfAndShowsTheLowestRows)
     for (auto* readout : { &section.getTruePeakReadout(), &section.getShortTermReadout(), &section.getMomentaryReadout(),
                            &section.getIntegratedReadout() })
         EXPECT_EQ(readout->getValueText(), "-Inf");
+    // Fixed time: the bars must NOT rise from the bottom over two animation steps.
     gui_test::pump(150);
     EXPECT_EQ(section.getMomentaryMeter().getBarAnimation().getVisibleBarHeight(), 1);
     EXPECT_EQ(section.getTruePeakMeter().getBarAnimation().getVisibleBarHeight(), 1);
@@ -214,6 +218,7 @@ TEST(MixlumeEditor, PollsBeforeTheProcessorHasAMeter)
 {
     MixLoudness processor; // never prepared: no meter
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    // Fixed time: several polls find no meter, and none may fail or show a level.
     gui_test::pump(250);
     auto& section = dynamic_cast<UI::MixLoudnessEditor&>(*editor).getSection();
     EXPECT_EQ(section.getTruePeakReadout().getValueText(), "-Inf");

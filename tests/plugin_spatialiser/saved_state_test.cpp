@@ -33,7 +33,8 @@ TEST(SavedState, RestoresIntoAFreshInstanceAtOnce)
         ZEVSpatialiser original;
         // Let the server's answer to the state request settle first: it
         // carries the instance's values and is applied on the message thread.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(ZEVTest::waitFor([&] { return !original.replayPending(); }))
+            << "the server's replay of the stored values did not end";
         ZEVTest::drainMessageThread();
         auto& params = original.getParameters();
         for (int index = 0; index < params.size(); ++index)

@@ -120,6 +120,7 @@ TEST(UiLink, DistanceFromAnotherClientIsAppliedAndNotSentBack)
     EXPECT_TRUE(ZEVTest::waitFor([&] { return std::abs(distance->getDenormalisedValue() - 2.5) < 1e-6; }));
     // A block flushes whatever the processor has left to send.
     runBlock(*processor);
+    // Fixed time: nothing more may arrive from the processor.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     // The server echoes a client's own change to it; anything more came
@@ -271,7 +272,8 @@ TEST(UiLink, HostChangeMadeWhileTheReplayWaitsSurvivesIt)
     processor = std::make_unique<ZEVSpatialiser>();
     ASSERT_TRUE(processor->hasUiLink());
     auto const instance = static_cast<unsigned short>(processor->getUiInstance());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the replay is queued by now
+    ASSERT_TRUE(ZEVTest::waitFor([&] { return !processor->replayPending(); }))
+        << "the server's replay of the stored values did not end";
 
     int const index = hostIndexOf(*processor, "S01: Azimuth");
     ASSERT_GE(index, 0);
@@ -367,6 +369,7 @@ TEST(UiLink, StateRestoredRightAfterConstructionSurvivesTheServersReplay)
     }));
     for (auto const& entry : restored)
         EXPECT_NEAR(server[entry.first], entry.second, 1e-4) << "key " << entry.first;
+    // Fixed time: the server's echoes of the restored values must NOT move them back.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ZEVTest::drainMessageThread();
     EXPECT_TRUE(holdsRestored());

@@ -16,6 +16,7 @@ if(ZEV_TEST_TARGET)
   add_dependencies(${ZEV_TEST_TARGET} Formshift)
   target_link_libraries(${ZEV_TEST_TARGET} PRIVATE Helmix $<TARGET_FILE:Formshift> formshift_conversion X11::X11
     -Wl,--allow-multiple-definition)
+  set(ZEV_TEST_RUN_APART HelmixWebEditor.EditorOnTheVirtualScreen WebEditorsWithoutDisplay.*)
   foreach(_height 700 1200)
     add_test(NAME ${ZEV_TEST_TARGET}_screen_${_height}
       COMMAND xvfb-run -a -s "-screen 0 1280x${_height}x24" $<TARGET_FILE:${ZEV_TEST_TARGET}>

@@ -15,8 +15,7 @@ using ZEV::PluginShell;
 
 TEST(ShellGet, SixteenThreadsAtOnceGetOneShell)
 {
-    if (PluginShell::s_instance.load() != nullptr)
-        GTEST_SKIP() << "needs a process of its own";
+    ASSERT_EQ(PluginShell::s_instance.load(), nullptr) << "needs a process of its own";
     constexpr int kThreads = 16;
     std::vector<PluginShell*> seen(kThreads, nullptr);
     std::atomic<int> ready { 0 };
@@ -39,8 +38,7 @@ TEST(ShellGet, SixteenThreadsAtOnceGetOneShell)
 
 TEST(ShellGet, FailedConstructionLetsTheNextCallerBuild)
 {
-    if (PluginShell::s_instance.load() != nullptr)
-        GTEST_SKIP() << "needs a process of its own";
+    ASSERT_EQ(PluginShell::s_instance.load(), nullptr) << "needs a process of its own";
     ZEVTest::failNextAllocationOfSize(sizeof(PluginShell));
     EXPECT_THROW(PluginShell::get(), std::bad_alloc);
     EXPECT_EQ(PluginShell::s_instance.load(), nullptr) << "the building marker must not stay";

@@ -32,8 +32,7 @@ bool acceptsConnections(unsigned short port)
 
 TEST(ShellUiServer, PortOfTheRunningServerAndOneServerAtATime)
 {
-    if (PluginShell::s_instance.load() != nullptr)
-        GTEST_SKIP() << "needs a process of its own";
+    ASSERT_EQ(PluginShell::s_instance.load(), nullptr) << "needs a process of its own";
     testing::internal::CaptureStdout();
     PluginShell* const shell = PluginShell::get();
     std::string const firstStart = testing::internal::GetCapturedStdout();

@@ -65,8 +65,8 @@ TEST(ItdAgainstKemar, HorizontalPlaneWithinAFifthOfAMillisecond)
 {
     int err = 0;
     MYSOFA_HRTF* hrtf = mysofa_load(kKemarPath, &err);
-    if (!hrtf || err != MYSOFA_OK)
-        GTEST_SKIP() << "KEMAR measurements not installed: " << kKemarPath;
+    ASSERT_TRUE(hrtf && err == MYSOFA_OK)
+        << "KEMAR measurements not installed (libmysofa1): " << kKemarPath;
     ASSERT_EQ(mysofa_check(hrtf), MYSOFA_OK);
     ASSERT_EQ(hrtf->R, 2u);
     // SOFA's frame: receiver 0 at +y is the left ear; azimuth counts

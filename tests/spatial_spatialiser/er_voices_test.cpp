@@ -1,5 +1,6 @@
 // The early reflections' voices, rendered eight at a time, against the same
 // voices rendered one after another with the scalar filter of each voice.
+#include "support/HardwareSkip.h"
 #include "engine/spatial/Zv_Er.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(PannerTypesAndCuts, ErVoices,
 TEST(LowpassGroup, VectorLanesEqualTheScalarFilter)
 {
     if (!CPU::can_use_intel_core_4th_gen_features())
-        GTEST_SKIP() << "no 8-wide path on this processor";
+        ZEV_SKIP_FOR_HARDWARE("no 8-wide path on this processor");
     for (int count : { 1, 3, 8 }) {
         std::vector<std::unique_ptr<DSP::Lowpass1>> a, b;
         std::vector<std::vector<float>> xa, xb;

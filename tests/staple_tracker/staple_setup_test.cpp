@@ -119,7 +119,7 @@ TEST(StapleSetup, BackgroundIsCappedBelowTheFrameThenKeptEvenAgainstTheTarget)
     EXPECT_EQ(tracker->layout().bgArea.height, 98);
 }
 
-TEST(StapleSetup, FourScalesTakePointsOneToFourOfTheFivePointWindow)
+TEST(StapleSetup, FourScalesTakeExponentsOneToMinusTwo)
 {
     TrackerParams p;
     p.numScales = 4;
@@ -130,6 +130,7 @@ TEST(StapleSetup, FourScalesTakePointsOneToFourOfTheFivePointWindow)
     // c = 2: exponents 1, 0, -1, -2.
     expectRelative(l.scaleFactors[0], 1.02);
     expectRelative(l.scaleFactors[1], 1.0);
+    expectRelative(l.scaleFactors[2], 1.0 / 1.02);
     expectRelative(l.scaleFactors[3], 1.0 / (1.02 * 1.02));
 }
 

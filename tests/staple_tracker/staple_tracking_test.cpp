@@ -110,6 +110,31 @@ TEST_P(StapleTracking, FollowsAGrowingObjectsWidthWithThirtyThreeScales)
 INSTANTIATE_TEST_SUITE_P(Modes, StapleTracking, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Asynchronous" : "Synchronous"; });
 
+// A target that does not move is reported where it is, frame after frame:
+// the localisation reads zero displacement where the label put its peak, for
+// odd and even filter response sizes alike.
+TEST(StapleLocalisation, StationaryTargetDoesNotDrift)
+{
+    const cv::Size sizes[] = {{40, 30}, {44, 44}, {48, 36}, {56, 40}, {64, 48}};
+    int evenResponses = 0;
+    for (const cv::Size size : sizes) {
+        const SyntheticVideo video({320, 240}, size);
+        const cv::Point topLeft(130, 100);
+        const cv::Rect_<float> initial {cv::Point2f(topLeft), cv::Size2f(size)};
+        auto tracker = std::make_unique<TrackerStaple>(TrackerParams{}, false);
+        ASSERT_EQ(tracker->initImpl(initial, {320, 240}), 0);
+        evenResponses += tracker->layout().cfResponseSize.width % 2 == 0;
+        double drift = 0;
+        for (int frame = 0; frame < 20; ++frame) {
+            cv::Rect_<float> rect;
+            ASSERT_EQ(tracker->updateImpl(video.draw(topLeft), rect), 0) << size << " frame " << frame;
+            drift = std::max(drift, cv::norm(centreOf(rect) - centreOf(initial)));
+        }
+        EXPECT_LT(drift, 0.5) << "object " << size << ", response " << tracker->layout().cfResponseSize;
+    }
+    EXPECT_GT(evenResponses, 0) << "the table must hold a target with an even response size";
+}
+
 TEST(StapleUpdate, FirstUpdateReturnsTheInitialRectangle)
 {
     const SyntheticVideo video;

@@ -30,6 +30,19 @@ int listenOn(unsigned short port)
     return fd;
 }
 
+// Whether something listens on 127.0.0.1:port.
+bool answers(unsigned short port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
+    bool const connected = ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(fd);
+    return connected;
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -52,16 +65,18 @@ TEST(ServerStart, ReportsRunningOnceWithAPortAndServesIt)
 TEST(ServerStart, TakesAnotherPortWhen22222IsTaken)
 {
     // Hold 22222 ourselves; servers of other test processes may hold it
-    // for a moment.
+    // for a moment. One that keeps it (a host on this machine) takes it as well.
     int holder = -1;
-    if (!waitUntil([&] { return (holder = listenOn(22222)) >= 0; }, 10000ms))
-        GTEST_SKIP() << "port 22222 stayed in use by other processes";
+    if (!waitUntil([&] { return (holder = listenOn(22222)) >= 0; }, 10000ms)) {
+        ASSERT_TRUE(answers(22222)) << "port 22222 can be neither held nor reached";
+    }
     TestServer s;
     ASSERT_TRUE(s.running());
     EXPECT_NE(s.port, 22222);
     PluginPeer peer(s.port);
     EXPECT_EQ(peer.registerFor(3), 0);
-    ::close(holder);
+    if (holder >= 0)
+        ::close(holder);
 }
 
 TEST(ServerStart, TwoServersRunSideBySide)
