@@ -21,7 +21,9 @@ if(ZEV_TEST_TARGET)
     Mixlume helmix_audio helmix_clock formshift_conversion duolume_handover
     zev_zeroconf zev_staple_tracker ${CMAKE_DL_LIBS} -Wl,--allow-multiple-definition)
   target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE ZEV_PROJECT_VERSION="${PROJECT_VERSION}")
-  # The web editors without a display (see editor_start_up_test.cpp).
+  # The web editors without a display (see editor_start_up_test.cpp), in a
+  # run of their own; the whole run under xvfb leaves them out.
+  set(ZEV_TEST_RUN_APART EditorStartUpTest.WebEditorsWithoutDisplay*)
   add_test(NAME ${ZEV_TEST_TARGET}_web_editors_no_display
     COMMAND env -u DISPLAY $<TARGET_FILE:${ZEV_TEST_TARGET}>
             --gtest_filter=EditorStartUpTest.WebEditorsWithoutDisplay*)
