@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -49,8 +50,10 @@ const std::string& clip()
 
 std::unique_ptr<VideoDecoder> openClip(benchmark::State& state)
 {
+    // Never asked to stop: the decoder outlives no benchmark.
+    static std::atomic<bool> const neverStop { false };
     std::string error;
-    auto decoder = clip().empty() ? nullptr : VideoDecoder::open(clip().c_str(), error);
+    auto decoder = clip().empty() ? nullptr : VideoDecoder::open(clip().c_str(), neverStop, error);
     if (decoder == nullptr)
         state.SkipWithError(("no clip: " + error).c_str());
     return decoder;
