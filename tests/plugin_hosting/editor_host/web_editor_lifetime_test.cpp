@@ -156,6 +156,15 @@ std::vector<pid_t> descendantsOf(pid_t root)
     return all;
 }
 
+// The program name of a process ("" once it is gone).
+std::string programOf(pid_t pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 bool alive(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -458,7 +467,7 @@ TEST_P(WebViewChild, EndsWhenItsHostIsKilled)
     std::string survivors;
     for (pid_t pid : left)
         if (alive(pid)) {
-            survivors += " " + std::to_string(pid);
+            survivors += " " + std::to_string(pid) + " (" + programOf(pid) + ")";
             ::kill(pid, SIGKILL);
         }
     EXPECT_TRUE(gone) << "processes the killed host left running after 2 s:" << survivors;
