@@ -190,7 +190,8 @@ TEST_F(EditorStartUpTest, EveryEditorInstallsTheHandlerShowsTheCrashAndNamesItsP
             EXPECT_EQ(openDialogs().size(), 1u) << "no \"Crash Found\" for the earlier run's log";
 
             size_t const sent = sink.requests().size();
-            juce::Component::SafePointer<ZEV::CrashDialog> sending(new ZEV::CrashDialog(settings));
+            juce::Component::SafePointer<ZEV::CrashDialog> sending(
+                new ZEV::CrashDialog(settings, ZEV::AddressRule::httpsOrLoopbackHttp));
             auto* send = sendButtonOf(*sending);
             ASSERT_NE(send, nullptr);
             send->triggerClick();

@@ -6,6 +6,8 @@
 
 #include "spatialiser/TrackerVideoPlayer.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace video_test;
@@ -35,10 +37,16 @@ TEST(ScaledTrackerView, FollowsABlobAtAScaleOfTwoAndAHalf)
         player.initialise(&puck);
         for (int i = 1; i < 12; ++i) {
             setPlaybackSeconds((double(i) + 0.5) / 25.0);
+            // The tracker works on its own thread: until it has seen this frame it
+            // still reports the previous one, a degree behind.
             ZEV::TrackerResultsAed r;
-            ASSERT_TRUE(gui_test::pumpUntil([&] { return (r = player.getTrackedRectangle()).status != 1; }, 10000));
+            auto const centre = [&] { return (r.rectangle.topLeft.azimuth + r.rectangle.bottomRight.azimuth) / 2.0f; };
+            bool const reached = gui_test::pumpUntil([&] {
+                r = player.getTrackedRectangle();
+                return r.status != 2 ? r.status != 1 : std::abs(centre() - (-40.0f + float(i))) <= 2.0f;
+            }, 10000);
             ASSERT_EQ(r.status, 2) << "frame " << i;
-            EXPECT_NEAR((r.rectangle.topLeft.azimuth + r.rectangle.bottomRight.azimuth) / 2.0f, -40.0f + float(i), 2.0f);
+            EXPECT_TRUE(reached) << "frame " << i << ": the tracked centre stayed at " << centre();
         }
         EXPECT_FLOAT_EQ(player.getMeasuredScale(), 2.5f);
     }

@@ -193,6 +193,10 @@ def converter_checks(browser, port, instance):
     check_fractional_lists(browser, kind, "converter", [(9, 2.7, "2"), (10, 1.5, "1"), (9, 0.25, "0")])
     screenshot(browser, "converter")
     check(send(kind, 11, 0), "converter: peer sends 11 = 0")
+    # The page hides the notice once the value reached it; the relay of our own
+    # value may still be on its way to the client, whose log the next checks clear.
+    check(wait_until(lambda: not control(browser, 11).is_displayed()), "converter: binaural notice hidden again")
+    wait_until(lambda: (11, 0.0) in log(kind), 2.0)
     reach_every_key(browser, kind, "converter", sliders=[5, 6, 7, 8], lists=[9, 10], toggles=[], numbers=[])
 
 
@@ -260,6 +264,10 @@ def controller_checks(browser, port, instance):
     check_fractional_lists(browser, kind, "controller", [(26, 1.9, "1"), (26, 0.4, "0")])
     screenshot(browser, "controller")
     check(send(kind, 15, 0), "controller: peer sends 15 = 0")
+    # The page hides the notice once the value reached it; the relay of our own
+    # value may still be on its way to the client, whose log the next checks clear.
+    check(wait_until(lambda: not control(browser, 15).is_displayed()), "controller: binaural notice hidden again")
+    wait_until(lambda: (15, 0.0) in log(kind), 2.0)
     reach_every_key(browser, kind, "controller",
                     sliders=[5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 18],
                     lists=[26], toggles=[16, 19, 20, 22, 24, 25], numbers=[21])
