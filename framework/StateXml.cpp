@@ -19,6 +19,10 @@ bool parsesSafely(const char* text, size_t length)
     const auto* end = text + length;
     if (std::count(text, end, '<') > kMaxStateTags)
         return false;
+    // JUCE's parser steps over a malformed UTF-8 sequence by the length its
+    // first byte claims, past the end of the text.
+    if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(length)))
+        return false;
     static constexpr char kDoctype[] = "<!DOCTYPE";
     return std::search(text, end, kDoctype, kDoctype + std::strlen(kDoctype)) == end;
 }

@@ -52,9 +52,12 @@ run_target() {
   shift 2
   local corpus="$out/corpus_$name"
   mkdir -p "$corpus"
+  # Inputs that once found a fault (fuzz/regressions/<target family>) run first.
+  local regressions="$root/fuzz/regressions/${name%%_[A-Z]*}"
+  [ -d "$regressions" ] || regressions=""
   echo "== fuzz: running $name for ${seconds}s"
   if ! (cd "$out" && env "$@" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ZEV_FUZZ_SEEDS="$corpus" \
-        "$binary" "$corpus" -max_total_time="$seconds" -timeout=10 \
+        "$binary" "$corpus" ${regressions:+"$regressions"} -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/${name}_" \
         >"$out/$name.log" 2>&1); then
     echo "fuzz: $name FOUND A PROBLEM (log: $out/$name.log)" >&2
