@@ -1,4 +1,4 @@
-#include "crash_test_support.h"
+#include "crash_home_fixture.h"
 #include "gui_test_support.h"
 #include "support/HttpSink.h"
 
@@ -13,15 +13,6 @@ using namespace crash_test;
 // The tests' sink speaks plain http on the loopback.
 constexpr auto kLoopback = ZEV::AddressRule::httpsOrLoopbackHttp;
 
-std::vector<ZEV::CrashDialog*> openDialogs()
-{
-    std::vector<ZEV::CrashDialog*> dialogs;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* dialog = dynamic_cast<ZEV::CrashDialog*>(desktop.getComponent(i)))
-            dialogs.push_back(dialog);
-    return dialogs;
-}
 
 juce::Button* buttonNamed(juce::Component& parent, const juce::String& text)
 {
@@ -41,37 +32,7 @@ juce::Button* closeButtonOf(juce::Component& parent)
 }
 
 // Each test gets its own HOME, with or without a crash log, and leaves no dialog.
-class CrashDialogTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char const* old = std::getenv("HOME");
-        hadHome = old != nullptr;
-        oldHome = hadHome ? old : "";
-        home = makeTempHome();
-        ::setenv("HOME", home.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        for (auto* dialog : openDialogs())
-            delete dialog;
-        // The handler stays out of this process: the handler tests fork from it.
-        ZEV::uninstallCrashHandler();
-        if (hadHome)
-            ::setenv("HOME", oldHome.c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-    void writeLog()
-    {
-        ::mkdir((home + "/Library").c_str(), 0755);
-        ::mkdir((home + "/Library/Orvane Ambiora").c_str(), 0755);
-        writeFile(logPathUnder(home), "0: /opt/x.so(_ZN3ZEV6Source6updateEv+0x1a) [0x7f00aa12]\n");
-    }
-
-    std::string home, oldHome;
-    bool hadHome = false;
-};
+class CrashDialogTest : public CrashHomeTest {};
 
 TEST_F(CrashDialogTest, NoLogNoDialog)
 {

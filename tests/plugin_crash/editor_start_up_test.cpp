@@ -5,7 +5,7 @@
 // display (their own CTest run): JUCE forks WebKit from this process without
 // exec, and with a display the fork can hang on a lock that another thread
 // of the test program held.
-#include "crash_test_support.h"
+#include "crash_home_fixture.h"
 #include "gui_test_support.h"
 #include "support/HttpSink.h"
 
@@ -99,15 +99,6 @@ std::vector<EditorCase> editorCases()
     };
 }
 
-std::vector<ZEV::CrashDialog*> openDialogs()
-{
-    std::vector<ZEV::CrashDialog*> dialogs;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* dialog = dynamic_cast<ZEV::CrashDialog*>(desktop.getComponent(i)))
-            dialogs.push_back(dialog);
-    return dialogs;
-}
 
 juce::Button* sendButtonOf(juce::Component& dialog)
 {
@@ -133,36 +124,7 @@ bool installedSince(const struct sigaction& before)
 
 bool hasDisplay() { return !juce::Desktop::getInstance().getDisplays().displays.isEmpty(); }
 
-class EditorStartUpTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char const* old = std::getenv("HOME");
-        hadHome = old != nullptr;
-        oldHome = hadHome ? old : "";
-        home = makeTempHome();
-        ::setenv("HOME", home.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        for (auto* dialog : openDialogs())
-            delete dialog;
-        // The handler stays out of this process: the handler tests fork from it.
-        ZEV::uninstallCrashHandler();
-        if (hadHome)
-            ::setenv("HOME", oldHome.c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-    void writeLog()
-    {
-        std::filesystem::create_directories(home + "/Library/Orvane Ambiora");
-        writeFile(logPathUnder(home), "0: /opt/x.so(_ZN3ZEV6Source6updateEv+0x1a) [0x7f00aa12]\n");
-    }
-
-    std::string home, oldHome;
-    bool hadHome = false;
-};
+class EditorStartUpTest : public CrashHomeTest {};
 
 TEST_F(EditorStartUpTest, EveryEditorInstallsTheHandlerShowsTheCrashAndNamesItsPlugin)
 {
