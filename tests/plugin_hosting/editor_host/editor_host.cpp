@@ -92,16 +92,24 @@ std::unique_ptr<juce::Component> openEditor(juce::AudioPluginInstance& instance)
     return editor;
 }
 
+// Both formats a host offers, the target loaded through them and prepared.
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared(juce::AudioPluginFormatManager& formats, const Target& target)
+{
+    formats.addFormat(new juce::VST3PluginFormat());
+    formats.addFormat(new juce::LV2PluginFormat());
+    auto instance = load(formats, target);
+    if (instance != nullptr)
+        instance->prepareToPlay(48000.0, 512);
+    return instance;
+}
+
 bool oneRound(const Target& target)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::AudioPluginFormatManager formats;
-    formats.addFormat(new juce::VST3PluginFormat());
-    formats.addFormat(new juce::LV2PluginFormat());
-    auto instance = load(formats, target);
+    auto instance = loadPrepared(formats, target);
     if (instance == nullptr)
         return false;
-    instance->prepareToPlay(48000.0, 512);
     auto editor = openEditor(*instance);
     if (editor == nullptr) {
         std::cerr << "no editor\n";
@@ -134,12 +142,9 @@ int hold(const Target& target)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::AudioPluginFormatManager formats;
-    formats.addFormat(new juce::VST3PluginFormat());
-    formats.addFormat(new juce::LV2PluginFormat());
-    auto instance = load(formats, target);
+    auto instance = loadPrepared(formats, target);
     if (instance == nullptr)
         return 2;
-    instance->prepareToPlay(48000.0, 512);
     auto editor = openEditor(*instance);
     if (editor == nullptr)
         return 2;
