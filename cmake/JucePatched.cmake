@@ -20,6 +20,8 @@ set(_zev_juce_modules ${CMAKE_MATCH_1})
 
 file(GLOB _zev_juce_patches CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/juce-patches/*.patch)
 list(SORT _zev_juce_patches)
+# An edited patch makes CMake run again (the glob only sees files come and go).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_zev_juce_patches})
 set(_zev_juce_wanted "${_zev_juce_modules}\n")
 foreach(_patch IN LISTS _zev_juce_patches)
   file(SHA256 ${_patch} _hash)

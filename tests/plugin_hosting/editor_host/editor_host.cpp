@@ -6,7 +6,8 @@
 //       must be gone from this process. Exit code 0 when every round did.
 //   editor_host hold <vst3|lv2> <bundle> <lv2 uri>
 //       opens the editor, prints "editor open" and keeps it open until
-//       killed.
+//       killed or sent SIGUSR1; then closes the editor, destroys the
+//       plug-in and ends with exit code 0.
 //
 // JUCE is started and shut down once per round: its VST3 hosting keeps each
 // module it loaded until shutdown, and only then unloads it.
@@ -15,7 +16,9 @@
 #include <X11/Xlib.h>
 #include <link.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,8 +141,11 @@ int cycle(const Target& target, const std::string& binary, int count)
     return 0;
 }
 
+std::atomic<bool> closeAsked { false };
+
 int hold(const Target& target)
 {
+    std::signal(SIGUSR1, [](int) { closeAsked = true; });
     juce::ScopedJuceInitialiser_GUI juce;
     juce::AudioPluginFormatManager formats;
     auto instance = loadPrepared(formats, target);
@@ -149,8 +155,12 @@ int hold(const Target& target)
     if (editor == nullptr)
         return 2;
     std::cout << "editor open" << std::endl;
-    for (;;)
+    while (!closeAsked)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    editor.reset();
+    instance->releaseResources();
+    instance.reset();
+    return 0;
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <sstream>
 #include <string>
@@ -475,8 +476,26 @@ TEST_P(WebViewChild, EndsWhenItsHostIsKilled)
     ZEVTest::waitFor([] { reapOrphans(); return childrenOf(::getpid()).empty(); }, 5000);
 }
 
-// No thread of the host spins while the web view is open, nor after its
-// process has died first; the host lives on.
+// The libraries of WebKit a process has mapped, by file name ("" when none).
+std::string webKitMappedIn(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> found;
+    for (std::string line; std::getline(maps, line);)
+        for (const char* name : { "libwebkit2gtk", "libjavascriptcoregtk" })
+            if (line.find(name) != std::string::npos)
+                found.insert(line.substr(line.rfind('/') + 1));
+    std::string names;
+    for (const auto& name : found)
+        names += " " + name;
+    return names;
+}
+
+// Only the web view's own process loads WebKit: a fork of a host holding
+// it could inherit its heap's locks held by a thread the fork does not
+// have, and hang. No thread of the host spins while the web view is open,
+// nor after its process has died first; the host lives on, and closes its
+// editor and ends normally after that.
 TEST_P(WebViewChild, HostStaysIdleWithTheViewOpenAndWhenItsProcessDies)
 {
     auto running = startWebEditorHost(GetParam().arguments, GetParam().printsWhenOpen);
@@ -484,12 +503,23 @@ TEST_P(WebViewChild, HostStaysIdleWithTheViewOpenAndWhenItsProcessDies)
         stopHost(running);
         return;
     }
+    EXPECT_EQ(webKitMappedIn(running.host.pid), "") << "the host loaded WebKit itself";
+    EXPECT_NE(webKitMappedIn(running.webChild), "") << "the web view's process has no WebKit";
     EXPECT_EQ(spinningThread(running.host.pid), "") << "a thread of the host spins while its web view is open";
     ASSERT_EQ(::kill(running.webChild, SIGKILL), 0);
     ASSERT_TRUE(ZEVTest::waitFor([&] { reapOrphans(); return !alive(running.webChild); }, 2000));
     // Sampled for a fixed time, to show that no thread of the host spins.
     EXPECT_EQ(spinningThread(running.host.pid), "") << "a thread of the host spins after its web view's process died";
     EXPECT_EQ(endOf(running.host.pid, false), "") << "the host ended when its web view's process died";
+    if (GetParam().printsWhenOpen) { // editor_host: closes its editor on SIGUSR1
+        ASSERT_EQ(::kill(running.host.pid, SIGUSR1), 0);
+        std::string end;
+        EXPECT_TRUE(ZEVTest::waitFor([&] { return !(end = endOf(running.host.pid, false)).empty(); }, 10000))
+            << "the host did not close its editor within 10 s of its web view's process dying";
+        EXPECT_EQ(end, "exit code 0");
+        if (!end.empty())
+            running.host.pid = -1;
+    }
     stopHost(running);
     ZEVTest::waitFor([] { reapOrphans(); return childrenOf(::getpid()).empty(); }, 5000);
 }
