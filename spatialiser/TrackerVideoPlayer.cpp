@@ -125,7 +125,9 @@ void TrackerVideoPlayer::renderOpenGL()
             dropTracker();
         if (requestsRead.load() != requestsWritten.load())
             initOnGlThread();
-        if (tracker != nullptr) {
+        // The tracker learns its target from the first frame it sees: never
+        // from the black of a video that shows no frame yet.
+        if (tracker != nullptr && renderer->getShownFrameNumber() >= 0) {
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             if (auto* texture = renderer->getVideoTexture(); texture != nullptr && texture->getName() != 0) {
