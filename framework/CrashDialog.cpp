@@ -3,12 +3,12 @@
 #include "Colours.h"
 #include "CrashHandler.h"
 #include "CrashReport.h"
+#include "BackgroundUploads.h"
 #include "HostDetection.h"
 
 #include "shell/UserFolders.h"
 
 #include <cstdlib>
-#include <thread>
 
 namespace ZEV {
 
@@ -118,14 +118,16 @@ void CrashDialog::send()
     viewButton.setEnabled(false);
     sendButton.setEnabled(false);
     juce::Component::SafePointer<CrashDialog> self(this);
-    // The thread owns copies of all it uses; nothing ever waits for it.
-    std::thread([self, json, reportSettings = settings, rule = addressRule, cancel = cancelUpload] {
+    // The thread owns copies of all it uses; only the bundle's unloading
+    // waits for it.
+    BackgroundUploads::shared().start(cancelUpload, [self, json, reportSettings = settings, rule = addressRule,
+                                                     cancel = cancelUpload] {
         int const status = postCrashReport(reportSettings, json, kUploadDeadlineMs, *cancel, rule);
         juce::MessageManager::callAsync([self, status] {
             if (auto* dialog = self.getComponent())
                 dialog->uploadFinished(status);
         });
-    }).detach();
+    });
 }
 
 void CrashDialog::uploadFinished(int status)

@@ -7,10 +7,12 @@
 #include "support/HttpSink.h"
 #include "support/WaitFor.h"
 
+#include "framework/BackgroundUploads.h"
 #include "framework/CrashDialog.h"
 #include "framework/CrashReport.h"
 
 #include <csignal>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -112,6 +114,32 @@ TEST_F(CrashUploadBounds, ClosingTheDialogWhileSendingNeverBlocksTheMessageThrea
     EXPECT_TRUE(ZEVTest::waitFor([&] { return server.droppedByClient() == 1; }, 1000))
         << "the upload still held its connection a second after the dialog closed";
     gui_test::pump(200); // shows that nothing arrives for the gone dialog (sanitizer builds would catch it)
+}
+
+// When the bundle unloads, its set of uploads ends: every upload still
+// running is cancelled and has ended before the set's end returns (its code
+// goes with the bundle), within a second even against a stalled service.
+TEST_F(CrashUploadBounds, EndingTheUploadsCancelsAndWaitsForThem)
+{
+    server.serve("/logging_client_events", kStalledOrSlow[0].answer);
+    auto uploads = std::make_unique<ZEV::BackgroundUploads>();
+    std::atomic<int> ended { 0 };
+    std::atomic<int> status { -1 };
+    auto const starting = juce::Time::getMillisecondCounter();
+    for (int i = 0; i < 2; ++i) {
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        uploads->start(cancel, [&, cancel] {
+            status = ZEV::postCrashReport(settings, "{}", 60000, *cancel, kLoopback);
+            ++ended;
+        });
+    }
+    EXPECT_LT(since(starting), 100u) << "starting the uploads waited";
+    ASSERT_TRUE(ZEVTest::waitFor([&] { return server.requests() >= 1; }, 3000)) << "no upload reached the service";
+    auto const ending = juce::Time::getMillisecondCounter();
+    uploads.reset();
+    EXPECT_LT(since(ending), 1000u) << "ending the uploads took this long";
+    EXPECT_EQ(ended.load(), 2) << "an upload ran on after its set had ended";
+    EXPECT_EQ(status.load(), 0);
 }
 
 TEST_F(CrashUploadBounds, ASlowServiceFailsTheSendWithinFiveSeconds)
