@@ -7,6 +7,8 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -79,6 +81,45 @@ struct OnScreen {
     }
 };
 
+// Counts the repaints asked for within an area of a component (its
+// children's reach it too); paints it as usual.
+struct RepaintCounter : juce::CachedComponentImage {
+    juce::Component& owner;
+    juce::Rectangle<int> watched;
+    std::shared_ptr<int> count;
+    RepaintCounter(juce::Component& c, juce::Rectangle<int> area, std::shared_ptr<int> n)
+        : owner(c), watched(area), count(std::move(n))
+    {
+    }
+    void paint(juce::Graphics& g) override { owner.paintEntireComponent(g, false); }
+    bool invalidateAll() override { return invalidate(owner.getLocalBounds()); }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        *count += area.intersects(watched) ? 1 : 0;
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+// Sets its flag once every listener has had a change of the renderer after
+// which `happened` holds: from a message posted in that change.
+struct ChangeRelay : juce::ChangeListener {
+    ZEV::SharedGlRenderer& renderer;
+    std::function<bool()> happened;
+    std::shared_ptr<bool> flag = std::make_shared<bool>(false);
+
+    ChangeRelay(ZEV::SharedGlRenderer& r, std::function<bool()> h) : renderer(r), happened(std::move(h))
+    {
+        renderer.addChangeListener(this);
+    }
+    ~ChangeRelay() override { renderer.removeChangeListener(this); }
+    void changeListenerCallback(juce::ChangeBroadcaster*) override
+    {
+        if (happened())
+            juce::MessageManager::callAsync([flag = flag] { *flag = true; });
+    }
+};
+
 bool makeClip(const juce::File& file)
 {
     return std::system(("timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
@@ -102,9 +143,24 @@ TEST(VideoCard, TheScreenShowsTheNameOfTheVideoThatReplacedTheFirst)
     ASSERT_TRUE(screen.screenShowsTheCard(10000)) << "the first video's card";
     auto const firstCard = screen.painted();
 
-    screen.renderer->openVideoFile(second, ZEV::VideoFileInfo::Mono);
-    ASSERT_TRUE(gui_test::pumpUntil(
-        [&] { return screen.renderer->getLoadedVideoPath() == second.getFullPathName().toStdString(); }, 10000));
+    // Each open re-creates the GL views' windows, and on this display that
+    // exposes the card's area: the screen would then show the second name
+    // even from a card that never learnt it. What counts is the card's own
+    // repaint once the editor has heard of the second video.
+    auto const repaints = std::make_shared<int>(0);
+    // The name's part of the card: left of its "X".
+    auto const nameArea = screen.card().getLocalBounds().withRight(screen.card().getChildComponent(0)->getX());
+    screen.card().setCachedComponentImage(new RepaintCounter(screen.card(), nameArea, repaints));
+    *repaints = 0; // the repaint of putting the counter in place
+    {
+        ChangeRelay told { *screen.renderer, [&] {
+                              return screen.renderer->getLoadedVideoPath() == second.getFullPathName().toStdString();
+                          } };
+        screen.renderer->openVideoFile(second, ZEV::VideoFileInfo::Mono);
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return *told.flag; }, 10000)) << "the second video never opened";
+    }
+    EXPECT_GT(*repaints, 0) << "the card was not repainted for the second video";
+    screen.card().setCachedComponentImage(nullptr);
     EXPECT_FALSE(gui_test::samePixels(screen.painted(), firstCard)) << "the two names look the same";
     EXPECT_TRUE(screen.screenShowsTheCard()) << "the screen still shows the first video's name";
     (void)folder.deleteRecursively();

@@ -1,13 +1,19 @@
 // The equirectangular panner without a video: the mapping between
 // directions and pixels, the bubble text, the tracked rectangle's size, the
 // veil's strength, the "G" key, switching tracking on and off with its host
-// gestures, and the failure card.
+// gestures, and a tracking failure with its failure button and card.
 #include "panner_rig.h"
 
+#include "blob_clip.h"
+#include "video_rig.h"
+
 #include "spatialiser/PannerEquirect.h"
+#include "spatialiser/PannerView.h"
 #include "spatialiser/VideoLoader.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -161,24 +167,138 @@ struct ChangeCounter : juce::ChangeListener {
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
 };
 
-TEST_F(EquirectFixture, ClosingTheFailureCardClearsTheFailure)
-{
+// The host's count of gesture begins and ends per parameter. The panner
+// reads the tracker's results on the renderer's GL thread, so they may
+// arrive there.
+struct GestureCounts : juce::AudioProcessorListener {
+    struct Count {
+        int begins = 0, ends = 0;
+    };
+    std::mutex lock;
+    std::map<int, Count> counts;
+
+    Count of(int index)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return counts[index];
+    }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++counts[index].begins;
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++counts[index].ends;
+    }
+};
+
+// The panner view over a clip of a blob, played by our media-server
+// stand-in, with the host listening from the first tracked frame on.
+struct TrackingFailure : ::testing::Test {
+    video_test::ScratchFolder folder;
+    Audio::ZEVSpatialiser processor;
+    GestureCounts host;
+    std::shared_ptr<SharedGlRenderer> renderer = SharedGlRenderer::get();
+    MouseWindow window { 600, 820 };
+    PannerView view { processor };
+    PannerEquirect& panner = view.getPannerEquirect();
     ChangeCounter changes;
-    panner.addChangeListener(&changes);
-    EXPECT_FALSE(panner.displayingTrackerError());
-    panner.showTrackerFailedDialog();
+
+    void SetUp() override
+    {
+        std::string const clip = folder.path + "/blob.mkv";
+        ASSERT_TRUE(video_test::makeMovingBlobClip(clip, 0.0f, 0.0f, 1.0f, 12));
+        video_test::setPlaybackSeconds(0.5 / 25.0);
+        window.addAndMakeVisible(view);
+        view.setBounds(0, 0, 580, 803);
+        ASSERT_TRUE(video_test::openAndWait(*renderer, juce::File(clip), VideoFileInfo::Mono));
+        // The tracker is not stepped before the video shows a frame.
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return renderer->getShownFrameNumber() == 0; }, 10000))
+            << "the video shows frame " << renderer->getShownFrameNumber();
+        processor.addListener(&host);
+        panner.addChangeListener(&changes);
+    }
+    void TearDown() override
+    {
+        panner.removeChangeListener(&changes);
+        processor.removeListener(&host);
+        panner.getTrackerFailedDialog().removeFromDesktop();
+        renderer->clear();
+        video_test::setPlaybackSeconds(0.0);
+        video_test::settle();
+    }
+    std::string idx(int source, int index)
+    {
+        return std::to_string(processor.getAudioSource(source).getParameter(index)->getParameterIndex());
+    }
+    juce::Component* failureButton()
+    {
+        for (auto* child : view.getChildren())
+            if (child->getName() == "trackerFail")
+                return child;
+        return nullptr;
+    }
+    // Plays frame after frame until the panner reports the failure.
+    bool playUntilTheFailure()
+    {
+        for (int frame = 1; frame < 12 && !panner.displayingTrackerError(); ++frame) {
+            video_test::setPlaybackSeconds((double(frame) + 0.5) / 25.0);
+            if (!gui_test::pumpUntil([&] { return renderer->getShownFrameNumber() == frame; }, 10000))
+                ADD_FAILURE() << "frame " << frame << " never shown; the texture holds " << renderer->getShownFrameNumber();
+            (void)gui_test::pumpUntil([&] { return panner.displayingTrackerError(); }, 500);
+        }
+        return panner.displayingTrackerError();
+    }
+};
+
+TEST_F(TrackingFailure, EndsTheSourcesGesturesOnceAndClosingTheCardClearsIt)
+{
+    int const source = 2;
+    auto* puck = panner.getHandles()[source];
+    puck->highlight(true);
+    // 135 x 90 degrees around the view's centre, far wider than the
+    // tracker's 75-degree view: its tracker cannot learn it and fails.
+    int const w = panner.getWidth() * 135 / 360, h = panner.getHeight() / 2;
+    puck->setBounds(panner.getWidth() / 2 - w / 2, panner.getHeight() / 2 - h / 2, w, h);
+    panner.enableTracking(true);
+    ASSERT_EQ(panner.getTrackedSourceIndex(), source);
+    auto* const button = failureButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isVisible());
+
+    ASSERT_TRUE(playUntilTheFailure()) << "the tracker never failed";
+    for (int index : { Src::Azimuth, Src::Elevation }) {
+        auto const count = host.of(std::stoi(idx(source, index)));
+        EXPECT_EQ(count.begins, 1) << "parameter " << index;
+        EXPECT_EQ(count.ends, 1) << "parameter " << index << ": the host's gesture stays open after the failure";
+        EXPECT_FALSE(processor.getAudioSource(source).getParameter(index)->isAutomating()) << "parameter " << index;
+    }
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return changes.count >= 1 && button->isVisible(); }, 2000))
+        << "the failure reached no listener: " << changes.count << " change messages";
+
     auto& card = panner.getTrackerFailedDialog();
-    EXPECT_TRUE(card.isOnDesktop());
-    EXPECT_EQ(card.getScreenBounds(), juce::Rectangle<int>(panner.getScreenX() + 800 - 135, panner.getScreenY() + 150, 145, 30));
-    auto const image = gui_test::snapshot(card);
-    EXPECT_GT(gui_test::inkCount(image), 0);
+    dynamic_cast<juce::Button&>(*button).triggerClick();
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return card.isOnDesktop() && card.isVisible(); }, 2000))
+        << "the failure button shows no card";
+    EXPECT_EQ(card.getScreenBounds(),
+              juce::Rectangle<int>(panner.getScreenX() + panner.getWidth() - 135, panner.getScreenY() + 150, 145, 30));
+    EXPECT_GT(gui_test::inkCount(gui_test::snapshot(card)), 0);
+
+    int const before = changes.count;
     card.buttonClicked(nullptr);
     EXPECT_FALSE(card.isVisible());
-    gui_test::pump(50);
-    EXPECT_EQ(changes.count, 1);
     EXPECT_FALSE(panner.displayingTrackerError());
-    panner.removeChangeListener(&changes);
-    card.removeFromDesktop();
+    EXPECT_TRUE(gui_test::pumpUntil([&] { return changes.count > before && !button->isVisible(); }, 2000))
+        << "the failure button stays after the card was closed";
+
+    // Tracking switched off after the failure ends nothing a second time.
+    panner.enableTracking(false);
+    for (int index : { Src::Azimuth, Src::Elevation })
+        EXPECT_EQ(host.of(std::stoi(idx(source, index))).ends, 1) << "parameter " << index;
 }
 
 TEST_F(EquirectFixture, WithoutVideoShowsTheLoaderAndHidesThePucks)
