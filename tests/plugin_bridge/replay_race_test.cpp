@@ -88,8 +88,11 @@ struct OpenOnExit {
 
 TEST_P(ReplayAgainstTheOwner, TheOwnersValueStands)
 {
+    // Declared before the bridge, whose handlers reach them until it goes.
     Gate atTheKey;
     Gate atTheLastKey; // holds back the server's echo of the announcement until the check
+    std::mutex lock;
+    std::vector<double> outputs;
     ConverterLikeProcessor processor;
     ConverterBridge bridge(&processor, serverPort(), true);
     OpenOnExit openOnExit { atTheKey, atTheLastKey };
@@ -97,8 +100,6 @@ TEST_P(ReplayAgainstTheOwner, TheOwnersValueStands)
     auto const ownYaw = static_cast<float>(yaw.normalise(45.0));
     constexpr double kOwnOutput = 2.0;
 
-    std::mutex lock;
-    std::vector<double> outputs;
     bridge.handlers[kOutputKey].callback = [&](double value) {
         std::lock_guard<std::mutex> guard(lock);
         outputs.push_back(value);
