@@ -17,7 +17,10 @@
 // and announced a value of its own and before that announcement comes back.
 // A key already sent since connecting drops its replayed value, which is
 // older; keys the owner sets before announcing them (a preparation's
-// choice) decline the replay altogether.
+// choice) decline the replay altogether. The owner changes a value before
+// it announces it, so the replay can still replace a value that is not yet
+// marked as sent: the first announcement of a key the replay has set puts
+// the owner's value back.
 #include "AudioParameter.h"
 
 #include "shell/UIClient.h"
@@ -30,11 +33,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace ZEV {
@@ -153,13 +158,15 @@ public:
     // Sends a value of the owner, unless it came from the server (on the
     // client thread) or no client exists yet. A client that is not ready
     // or whose queue is full drops it; the page asks for the state anyway.
+    // The first value of a key since connecting may wait for the replay's
+    // handler of that key, if it is running.
     void send(unsigned short key, double value)
     {
         if (isClientThread())
             return;
         if (IClient* target = liveClient.load()) {
-            if (key < kNumKeys)
-                sentSinceConnecting[key].store(true);
+            if (key < kNumKeys && !sentSinceConnecting[key].load())
+                markSent(key, value);
             (void)target->send(key, value);
         }
     }
@@ -172,12 +179,60 @@ private:
         if (message == nullptr || message->key >= kNumKeys)
             return;
         bool const fromReplay = replaying.load();
-        bool const dropped = fromReplay && (!handlers[message->key].takesReplay || sentSinceConnecting[message->key].load());
-        if (!dropped && isUsableBridgeValue(message->value))
+        if (fromReplay)
+            replay(message->key, message->value);
+        else if (isUsableBridgeValue(message->value))
             handlers[message->key].callback(message->value);
         // The replay ends once its last key has been handled.
         if (fromReplay && message->key == kNumKeys - 1)
             replaying.store(false);
+    }
+
+    // The check and the handler are one step for the owner's first
+    // announcement of the key (markSent), which waits for the handler; no
+    // lock is held while it runs.
+    void replay(unsigned short key, double value)
+    {
+        {
+            std::lock_guard<std::mutex> guard(replayLock);
+            if (!handlers[key].takesReplay || sentSinceConnecting[key].load() || !isUsableBridgeValue(value))
+                return;
+            replayingKey = key;
+        }
+        handlers[key].callback(value);
+        {
+            std::lock_guard<std::mutex> guard(replayLock);
+            replayingKey = kNoKey;
+            replayedSinceConnecting[key] = true;
+        }
+        replayKeyDone.notify_all();
+    }
+
+    // The owner set its value before this first announcement; a replayed
+    // value set since connecting, also in between, is older and gives way.
+    void markSent(unsigned short key, double value)
+    {
+        bool replayed = false;
+        {
+            std::unique_lock<std::mutex> guard(replayLock);
+            sentSinceConnecting[key].store(true);
+            replayKeyDone.wait(guard, [&] { return replayingKey != key; });
+            replayed = replayedSinceConnecting[key];
+        }
+        if (replayed)
+            putBack(key, value);
+    }
+
+    void putBack(unsigned short key, double value)
+    {
+        if (AudioParameter* parameter = handlers[key].parameter) {
+            // Through setValue, as the owner set it: exactly the host's
+            // value, which the handler's float in parameter units is not.
+            // When the value was not replaced this is no change.
+            parameter->setValue(static_cast<float>(parameter->normalise(value)));
+        } else if (isUsableBridgeValue(value)) {
+            handlers[key].callback(value);
+        }
     }
 
     // The value of a gesture message is the key of the edited parameter.
@@ -198,6 +253,13 @@ private:
     std::atomic<IClient*> liveClient { nullptr };
     std::atomic<bool> replaying { false };
     std::array<std::atomic<bool>, kNumKeys> sentSinceConnecting {};
+    static constexpr std::size_t kNoKey = kNumKeys;
+    std::mutex replayLock;
+    std::condition_variable replayKeyDone;
+    // Under replayLock: the key whose replayed value is being handled, and
+    // the keys that took a replayed value.
+    std::size_t replayingKey = kNoKey;
+    std::array<bool, kNumKeys> replayedSinceConnecting {};
 
     JUCE_DECLARE_NON_COPYABLE(JuceReact)
 };

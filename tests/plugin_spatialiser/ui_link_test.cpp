@@ -35,6 +35,23 @@ void runBlock(juce::AudioProcessor& processor)
     processor.processBlock(buffer, midi);
 }
 
+// True once the processor's client has read everything the server sent it
+// before this call: a name for the instance, sent from another client,
+// reaches every plug-in connection of the instance after what the server
+// sent them before, and the processor takes it on the I/O thread that
+// reads its messages. Renames the instance.
+bool processorHasReadWhatTheServerSent(ZEVSpatialiser& processor, unsigned short instance)
+{
+    static int marks = 0;
+    juce::String const mark = "mark " + juce::String(++marks);
+    ZEV::UI::EventHandler handler;
+    auto namer = ZEV::UI::IClient::createClient("127.0.0.1", ZEV::PluginShell::get()->uiServerPort.load(), handler,
+                                                ZEV::UI::UIID::Spatialiser, instance);
+    if (namer->getStatus() != ZEV::UI::Status::Ready || namer->setName(mark.toRawUTF8()) != ZEV::UI::Status::Success)
+        return false;
+    return ZEVTest::waitFor([&] { return processor.getUiName() == mark; });
+}
+
 // What a host sees of parameter changes and gestures, in order.
 class HostListener : public juce::AudioProcessorListener {
 public:
@@ -255,9 +272,10 @@ TEST(UiLink, AutomationRampLeavesParameterAndServerAtItsLastValue)
         auto const state = fresh.askState();
         return !state.empty() && std::abs(state.at(5) - last) < 1e-3;
     }));
-    // The server's echoes of the ramp have come back by now; the last one
+    // Every echo of the ramp has been read and then handled; the last one
     // is the last value.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(processorHasReadWhatTheServerSent(*processor, instance))
+        << "the server's echoes of the ramp did not all reach the processor";
     ZEVTest::drainMessageThread();
     EXPECT_NEAR(azimuth->getValue(), 0.9f, 1e-6f);
 }
@@ -305,10 +323,11 @@ TEST(UiLink, StateRestoredRightAfterConstructionSurvivesTheServersReplay)
     for (auto const& entry : otherValues)
         ASSERT_EQ(other.send(entry.first, entry.second), ZEV::UI::Status::Success);
     ASSERT_TRUE(ZEVTest::waitFor([&] { return other.valuesOf(11).size() == 1; }));
-    // The processor's client has read them too (same I/O thread, written
-    // to it first); then the I/O thread is held, so that the processor's own
-    // values cannot come back from the server while the replay is judged.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The processor's client reads them before the restore; then the I/O
+    // thread is held, so that the processor's own values cannot come back
+    // from the server while the replay is judged.
+    ASSERT_TRUE(processorHasReadWhatTheServerSent(*processor, instance))
+        << "the other client's values did not reach the processor";
     other.stallOn(kInputTypeKey);
     ASSERT_EQ(other.send(kInputTypeKey, 3.0), ZEV::UI::Status::Success);
     ASSERT_TRUE(other.waitUntilStalled());
@@ -369,8 +388,10 @@ TEST(UiLink, StateRestoredRightAfterConstructionSurvivesTheServersReplay)
     }));
     for (auto const& entry : restored)
         EXPECT_NEAR(server[entry.first], entry.second, 1e-4) << "key " << entry.first;
-    // Fixed time: the server's echoes of the restored values must NOT move them back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The server's echoes of the restored values, once read and handled,
+    // must not move them back.
+    ASSERT_TRUE(processorHasReadWhatTheServerSent(*processor, instance))
+        << "the server's echoes of the restored values did not reach the processor";
     ZEVTest::drainMessageThread();
     EXPECT_TRUE(holdsRestored());
     EXPECT_EQ(processor->getInputType(), ZEV::Quad);
