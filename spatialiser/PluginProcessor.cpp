@@ -560,8 +560,9 @@ void ZEVSpatialiser::uiOnMessageCallback(UI::Message* message)
     if (!gesture && findParameterByUiId(key) == nullptr)
         return;
     // Our own change coming back, or an older one: applying it would move
-    // the parameter back behind the host's newer value.
-    if (!gesture && publisher.takeOwnEcho(key))
+    // the parameter back behind the host's newer value. The replay comes
+    // before any echo and is none: it is judged when applied.
+    if (!gesture && !awaitingReplayEnd.load() && publisher.takeOwnEcho(key))
         return;
     // Hosts take gestures and notifications only on the message thread.
     if (remoteChanges.push(RemoteChange { key, message->value, awaitingReplayEnd.load(), 0 }))
