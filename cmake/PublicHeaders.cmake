@@ -42,6 +42,7 @@ set(COREHALL_PUBLIC_HEADERS
   engine/spatial/Zv_SpeakerArray.h
   engine/spatial/Zv_VbapPanner.h
   shell/ListenerOrientation.h
+  shell/MPMCQ.h
   shell/OscOrientationTarget.h
   shell/OscReceiveThread.h
   shell/OscSource.h
@@ -51,6 +52,7 @@ set(COREHALL_PUBLIC_HEADERS
   shell/SeqLock.h
   shell/Static.h
   shell/SuiteVersion.h
+  shell/TStaticContainerPolicy.h
   shell/UIClient.h
   shell/UIMessage.h
   shell/UIServer.h

@@ -2,7 +2,6 @@
 
 #include "FieldRotation.h"
 
-#include "engine/core/Zv_SpeakerConfiguration.h"
 #include "engine/spatial/ZEV_Core.h"
 
 #include <algorithm>
@@ -142,9 +141,6 @@ CoreError FormatConversion::rebuildAll(AmbisonicsFormat capacity)
     complete = false;
     selectedConverter = nullptr;
     CoreError error = CoreError::UnknownError;
-    decoder = CreateAmbiDecoderUPtr(error, blockSize, capacity, SpeakerConfiguration::Layout5_0_1_1);
-    if (error != CoreError::Success)
-        return error;
     renderer = CreateAmbiBinauralRendererUptr(error, static_cast<float>(sampleRate), blockSize, capacity);
     if (error != CoreError::Success)
         return error;
@@ -183,11 +179,7 @@ CoreError FormatConversion::rebuildSizeBound()
 {
     complete = false;
     const AmbisonicsFormat capacity = builtFormat.load();
-    CoreError error = CoreError::UnknownError;
-    decoder = CreateAmbiDecoderUPtr(error, blockSize, capacity, SpeakerConfiguration::Layout5_0_1_1);
-    if (error != CoreError::Success)
-        return error;
-    error = rebuildRenderer();
+    CoreError error = rebuildRenderer();
     if (error != CoreError::Success)
         return error;
     complete = false;

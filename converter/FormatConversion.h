@@ -10,7 +10,6 @@
 
 #include "engine/core/Zv_AmbiBinauralRenderer.h"
 #include "engine/core/Zv_AmbiConverter.h"
-#include "engine/core/Zv_AmbiDecoder.h"
 #include "engine/core/Zv_AmbiRotator.h"
 #include "engine/core/Zv_AudioBufferList.h"
 #include "engine/spatial/ZEV_CoreError.h"
@@ -156,7 +155,6 @@ private:
     std::atomic<int> builtFrames { 0 };
     std::atomic<int> rendererRate { 0 };
     AmbiConverter* selectedConverter = nullptr;
-    std::unique_ptr<AmbiDecoder> decoder;
     std::unique_ptr<AmbiBinauralRenderer> renderer;
     InputConverters inputConverters;
     std::unique_ptr<AmbiRotator> rotator;

@@ -120,8 +120,6 @@ void ZEVConverter::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
                        getTotalNumInputChannels(), getTotalNumOutputChannels(), readControls());
 }
 
-void ZEVConverter::updateParameters() { conversion.applyParameters(readControls()); }
-
 bool ZEVConverter::isBusesLayoutSupported(const BusesLayout& layout) const
 {
     return isConverterLayoutSupported(layout, *this);

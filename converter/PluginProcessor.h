@@ -41,8 +41,6 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
 
     AudioParameter* getAudioParameter(Parameter parameter) const;
-    // Rotation and cross-order gain into the engine objects now.
-    void updateParameters();
 
     // The native editor's choices: stored, then announced to the page.
     void setInputFormat(InputFormat input);

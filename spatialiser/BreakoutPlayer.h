@@ -17,12 +17,13 @@
 #include "EquirectPannerUiClient.h"
 #include "EquirectRenderer.h"
 #include "GlTexture.h"
-#include "InstanceEventQueue.h"
 #include "MediaServer.h"
 #include "SharedUi.h"
+#include "SpatialiserState.h"
 #include "framework/Camera.h"
 #include "framework/Mesh.h"
 
+#include "shell/MPMCQ.h"
 #include "shell/PluginShellClient.h"
 #include "shell/ZEV_PluginShell.h"
 
@@ -52,9 +53,12 @@ public:
     void frameStored(const VideoFrame* store);
     bool hasNewFrame() const { return newFrame.load(); }
 
-    // Any thread; dropped when 500 events wait. Handled on the message
-    // thread by updateClientConnections.
-    void onSpatialiserStateUpdate(SpatialiserState event) { (void)events.push(event); }
+    // Any thread; dropped when kQueuedEvents events wait. Handled on the
+    // message thread by updateClientConnections.
+    void onSpatialiserStateUpdate(SpatialiserState event)
+    {
+        (void)events.enqueue([&](SpatialiserState& slot) { slot = event; });
+    }
 
     // Message thread: handles every queued instance event; true when a
     // mirror was added or removed.
@@ -153,7 +157,9 @@ private:
     EquirectRenderer videoRenderer;
     LoudnessRenderer loudnessRenderer;
     std::list<std::unique_ptr<EquirectPannerUiClient>> mirrors;
-    InstanceEventQueue<500> events;
+    static constexpr unsigned long kQueuedEvents = 500;
+    MPMCQ<SpatialiserState, kQueuedEvents> events { kQueuedEvents,
+                                                    [](SpatialiserState* slot) { *slot = { 2, -1 }; } };
     EquirectGl2D grid;
     // Keeps re-caching the grid (message thread) apart from drawing it (GL thread).
     std::mutex gridLock;

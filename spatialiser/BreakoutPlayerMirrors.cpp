@@ -15,7 +15,7 @@ bool BreakoutPlayer::updateClientConnections()
 {
     bool changed = false;
     SpatialiserState event;
-    while (events.pop(event)) {
+    while (events.dequeue([&](SpatialiserState const& slot) { event = slot; })) {
         auto found = std::find_if(mirrors.begin(), mirrors.end(), [&](auto const& mirror) {
             return (int)mirror->getUiInstanceID() == (int)event.instance;
         });
