@@ -3,7 +3,8 @@
 //   editor_host cycle <vst3|lv2> <bundle> <lv2 uri> <binary> <count>
 //       <count> times: load the bundle, instantiate, open and close the
 //       editor, destroy and unload; after each round the plug-in's binary
-//       must be gone from this process. Exit code 0 when every round did.
+//       must be gone from this process. Prints "round N" after each round;
+//       exit code 0 when every round did.
 //   editor_host hold <vst3|lv2> <bundle> <lv2 uri>
 //       opens the editor, prints "editor open" and keeps it open until
 //       killed or sent SIGUSR1; then closes the editor, destroys the
@@ -136,8 +137,8 @@ int cycle(const Target& target, const std::string& binary, int count)
             std::cerr << binary << " is still loaded after round " << round << "\n";
             return 3;
         }
+        std::cout << "round " << round << std::endl;
     }
-    std::cout << count << " rounds" << std::endl;
     return 0;
 }
 

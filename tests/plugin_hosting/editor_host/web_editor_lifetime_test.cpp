@@ -111,6 +111,25 @@ Process start(const std::vector<std::string>& arguments, bool readOutput)
     return process;
 }
 
+// The next line the process prints, waiting at most ms for it; "" after
+// that time, or when its output has ended.
+std::string nextLine(const Process& process, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    char line[512] = {};
+    pollfd output { ::fileno(process.output), POLLIN, 0 };
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return "";
+        const int ready = ::poll(&output, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno != EINTR)
+            return "";
+        if (ready > 0 && (output.revents & (POLLIN | POLLHUP)) != 0)
+            return std::fgets(line, sizeof line, process.output) != nullptr ? std::string(line) : "";
+    }
+}
+
 // How the process ended, in words ("" while it runs).
 std::string endOf(pid_t pid, bool block)
 {
@@ -337,7 +356,9 @@ class BundleUnload : public testing::TestWithParam<Case> {
 
 // A host loads the bundle, opens and closes its editor and unloads it again,
 // round after round, while every core is busy; the bundle's binary is gone
-// from the host after each round (editor_host checks).
+// from the host after each round (editor_host checks). The host reports each
+// round: one that does not end within 60 s is a hang, however busy the
+// machine is.
 TEST_P(BundleUnload, EditorOpenedThenUnloadedManyTimesUnderLoad)
 {
     const int rounds = unloadRounds();
@@ -347,16 +368,31 @@ TEST_P(BundleUnload, EditorOpenedThenUnloadedManyTimesUnderLoad)
     arguments.push_back(std::to_string(rounds));
 
     BusyCores busy;
-    const auto host = start(arguments, false);
+    const auto host = start(arguments, true);
     ASSERT_GT(host.pid, 0);
+    // The plug-ins print lines of their own between the rounds.
+    int done = 0;
+    auto roundEnds = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (done < rounds) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(roundEnds - std::chrono::steady_clock::now());
+        const std::string line = left.count() > 0 ? nextLine(host, static_cast<int>(left.count())) : "";
+        if (line.empty())
+            break;
+        if (line == "round " + std::to_string(done + 1) + "\n") {
+            ++done;
+            roundEnds = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        }
+    }
     std::string end;
-    const bool ended = ZEVTest::waitFor([&] { return !(end = endOf(host.pid, false)).empty(); }, 30000 + rounds * 3000);
+    const bool ended = done == rounds && ZEVTest::waitFor([&] { return !(end = endOf(host.pid, false)).empty(); }, 60000);
     if (!ended) {
         ::kill(host.pid, SIGKILL);
         end = endOf(host.pid, true);
     }
+    ::fclose(host.output);
     reapOrphans();
-    EXPECT_TRUE(ended) << "the host did not finish " << rounds << " rounds in time";
+    EXPECT_EQ(done, rounds) << "round " << done + 1 << " did not end within 60 s, or the host ended in it";
+    EXPECT_TRUE(ended) << "the host did not end within 60 s of its last round";
     EXPECT_EQ(end, "exit code 0") << nameOf(GetParam()) << ", " << rounds << " rounds";
 }
 
@@ -381,14 +417,11 @@ WebEditorHost startWebEditorHost(const std::vector<std::string>& arguments, bool
         // prints lines of its own before.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         bool open = false;
-        char line[512] = {};
-        pollfd output { ::fileno(running.host.output), POLLIN, 0 };
-        while (!open && std::chrono::steady_clock::now() < end && ::poll(&output, 1, 1000) >= 0) {
-            if ((output.revents & (POLLIN | POLLHUP)) == 0)
-                continue;
-            if (std::fgets(line, sizeof line, running.host.output) == nullptr)
+        for (std::string line; !open && std::chrono::steady_clock::now() < end;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if ((line = nextLine(running.host, static_cast<int>(std::max<long long>(left.count(), 1)))).empty())
                 break;
-            open = std::strncmp(line, "editor open", 11) == 0;
+            open = line.rfind("editor open", 0) == 0;
         }
         EXPECT_TRUE(open) << arguments[1] << ": the host did not open its editor within 30 s ("
                           << endOf(running.host.pid, false) << ")";
