@@ -22,7 +22,15 @@ echo "setup: installing ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
+# A fresh machine may be running its daily apt jobs: wait for their locks
+# rather than fail (apt-get update does not wait for its own, so it is
+# tried again for up to ten minutes).
+apt_wait=(-o DPkg::Lock::Timeout=600)
+for try in $(seq 60); do
+  if "${sudo_cmd[@]}" apt-get "${apt_wait[@]}" update -q; then break; fi
+  if [ "$try" -eq 60 ]; then echo "setup: apt-get update kept failing" >&2; exit 1; fi
+  sleep 10
+done
 
 # Packages start nothing while they install (avahi-daemon, dbus: the tests
 # run private ones): a policy-rc.d answering 101 forbids every service
@@ -43,4 +51,4 @@ restore_policy() {
 trap restore_policy EXIT
 printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
 "${sudo_cmd[@]}" chmod 755 "$policy"
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" apt-get "${apt_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"
