@@ -117,7 +117,9 @@ TEST(Mirror, DraggingSendsGestureAzimuthAndElevationOnly)
     auto mirror = makeMirror(*processor);
     UiPeer peer((unsigned short)processor->getUiInstance());
     ASSERT_TRUE(peer.isReady());
-    gui_test::pump(50);
+    // The server answers a state request after everything it had to send
+    // the peer before it: traffic from here on is the drag's.
+    ASSERT_FALSE(peer.askState().empty()) << "the server did not answer the peer's state request";
     auto const start = peer.received().size();
 
     auto& puck = *mirror->getHandles()[2];
@@ -146,7 +148,7 @@ TEST(Mirror, DistanceIsStoredWithoutMovingThePuck)
     auto const before = centreOf(*mirror, 0);
     ASSERT_EQ(peer.send(7, 3.5), ZEV::UI::Status::Success);
     EXPECT_TRUE(gui_test::pumpUntil([&] { return mirror->getStoredPosition(0).distance == 3.5f; }));
-    gui_test::pump(20);
+    gui_test::pump(20); // a fixed time: the puck must NOT move
     EXPECT_EQ(centreOf(*mirror, 0), before);
 
     // A distance beyond float's range is clamped to it.
@@ -160,7 +162,7 @@ TEST(Mirror, DistanceIsStoredWithoutMovingThePuck)
                                (unsigned short)processor->getUiInstance(), key, std::nan("") };
         mirror->uiOnMessageCallback(&nan);
     }
-    gui_test::pump(20);
+    gui_test::pump(20); // a fixed time: nothing must change
     EXPECT_EQ(mirror->getStoredPosition(0).distance, FLT_MAX);
     EXPECT_EQ(centreOf(*mirror, 0), before);
 }
@@ -184,12 +186,11 @@ TEST(Mirror, InputTypeShowsItsPucksUnlessHidden)
     mirror->showAllHandles(false);
     ASSERT_EQ(peer.send(26, 8.0), ZEV::UI::Status::Success); // 7.0
     EXPECT_TRUE(gui_test::pumpUntil([&] { return mirror->getInputType() == 8; }));
-    gui_test::pump(20);
-    EXPECT_TRUE(visible().empty());
+    EXPECT_TRUE(gui_test::pumpUntil([&] { return visible().empty(); })) << "hidden pucks were shown";
 
     // Not an input type: ignored.
     ASSERT_EQ(peer.send(26, 12.0), ZEV::UI::Status::Success);
-    gui_test::pump(100);
+    gui_test::pump(100); // a fixed time: the type must NOT change
     EXPECT_EQ(mirror->getInputType(), 8);
 }
 

@@ -104,6 +104,8 @@ TEST_F(TrackerSources, BrowseThreadStopsQuickly)
 {
     BreakoutView view;
     ASSERT_TRUE(view.isBrowseThreadRunning());
+    // A fixed time on purpose: the thread is let into its wait on the
+    // daemon, so the stop below has a real wait to cut short.
     gui_test::pump(100);
     auto const start = Clock::now();
     view.stopBrowsing();

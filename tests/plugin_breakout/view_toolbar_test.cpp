@@ -85,8 +85,8 @@ TEST(ViewToolbar, ButtonsDriveThePlayer)
 
     int popped = 0;
     view.setPopoutWindowButtonCallback([&] { ++popped; });
-    view.getPopoutButton().triggerClick();
-    gui_test::pump(50);
+    view.getPopoutButton().triggerClick(); // posted: runs from the message loop
+    EXPECT_TRUE(gui_test::pumpUntil([&] { return popped > 0; })) << "the pop-out callback never ran";
     EXPECT_EQ(popped, 1);
     EXPECT_TRUE(view.getPopoutButton().getToggleState()); // always looks on
 }
