@@ -20,8 +20,8 @@
 #include "MediaServer.h"
 #include "SharedUi.h"
 #include "SpatialiserState.h"
-#include "framework/Camera.h"
-#include "framework/Mesh.h"
+#include "framework/gl/Camera.h"
+#include "framework/gl/Mesh.h"
 
 #include "shell/MPMCQ.h"
 #include "shell/PluginShellClient.h"

@@ -2,7 +2,7 @@
 // combos, buttons and the opacity slider do.
 #include "BreakoutView.h"
 #include "ToolbarGlyphs.h"
-#include "framework/LookAndFeel.h"
+#include "framework/widgets/LookAndFeel.h"
 
 namespace ZEV {
 

@@ -6,10 +6,10 @@
 // sizes and projection in the spatialiser's saved state.
 #include "BreakoutPlayer.h"
 #include "OscBrowseThread.h"
-#include "framework/GuiButtons.h"
-#include "framework/GuiComboBox.h"
-#include "framework/GuiSlider.h"
-#include "framework/PluginLogos.h"
+#include "framework/widgets/GuiButtons.h"
+#include "framework/widgets/GuiComboBox.h"
+#include "framework/widgets/GuiSlider.h"
+#include "framework/widgets/PluginLogos.h"
 
 #include "framework/zeroconf/AddressLookup.h"
 

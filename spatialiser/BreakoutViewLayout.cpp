@@ -2,7 +2,7 @@
 // saved attributes.
 #include "BreakoutView.h"
 
-#include "framework/LookAndFeel.h"
+#include "framework/widgets/LookAndFeel.h"
 
 namespace ZEV {
 

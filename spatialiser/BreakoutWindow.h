@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/SharedInitialiser.h"
+#include "framework/crash/SharedInitialiser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

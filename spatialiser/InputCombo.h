@@ -1,6 +1,6 @@
 #pragma once
 #include "InputTypes.h"
-#include "framework/GuiComboBox.h"
+#include "framework/widgets/GuiComboBox.h"
 
 namespace ZEV {
 namespace Audio {

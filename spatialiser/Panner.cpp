@@ -1,7 +1,7 @@
 #include "Panner.h"
 
 #include "PluginProcessor.h"
-#include "framework/LookAndFeel.h"
+#include "framework/widgets/LookAndFeel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Panner2d.h"
 
 #include "PluginProcessor.h"
-#include "framework/ParamSettings.h"
+#include "framework/parameters/ParamSettings.h"
 
 #include <algorithm>
 #include <cmath>

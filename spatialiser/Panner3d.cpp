@@ -2,7 +2,7 @@
 
 #include "Panner.h"
 #include "PluginProcessor.h"
-#include "framework/Colours.h"
+#include "framework/base/Colours.h"
 
 #include "shell/ZEV_PluginShell.h"
 

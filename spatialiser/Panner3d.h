@@ -1,6 +1,6 @@
 #pragma once
-#include "framework/Camera.h"
-#include "framework/GlDrawables.h"
+#include "framework/gl/Camera.h"
+#include "framework/gl/GlDrawables.h"
 
 #include "shell/PluginShellClient.h"
 

@@ -8,7 +8,7 @@
 #include "SharedGlRenderer.h"
 #include "SharedUi.h"
 #include "TrackerVideoPlayer.h"
-#include "framework/Gui.h"
+#include "framework/widgets/Gui.h"
 
 #include <juce_opengl/juce_opengl.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/Colours.h"
+#include "framework/base/Colours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 #include "Panner3d.h"
 #include "PannerEquirect.h"
 #include "SharedGlRenderer.h"
-#include "framework/Gui.h"
+#include "framework/widgets/Gui.h"
 
 #include <memory>
 

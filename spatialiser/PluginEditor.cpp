@@ -2,8 +2,8 @@
 
 #include "PluginProcessor.h"
 #include "ToolbarGlyphs.h"
-#include "framework/CrashReportSettings.h"
-#include "framework/HostDetection.h"
+#include "framework/crash/CrashReportSettings.h"
+#include "framework/base/HostDetection.h"
 
 #include "shell/SuiteVersion.h"
 

@@ -4,9 +4,9 @@
 #include "PannerEquirect.h"
 #include "SharedGlRenderer.h"
 #include "SourceTab.h"
-#include "framework/Gui.h"
-#include "framework/PluginLogos.h"
-#include "framework/SharedInitialiser.h"
+#include "framework/widgets/Gui.h"
+#include "framework/widgets/PluginLogos.h"
+#include "framework/crash/SharedInitialiser.h"
 
 #include "shell/PluginShellClient.h"
 

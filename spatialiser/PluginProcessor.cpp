@@ -4,9 +4,9 @@
 #include "PluginEditor.h"
 
 #include "SpatialiserParameters.h"
-#include "framework/BusLayouts.h"
-#include "framework/StateXml.h"
-#include "framework/YawPitchRollQuat.h"
+#include "framework/companion/BusLayouts.h"
+#include "framework/parameters/StateXml.h"
+#include "framework/base/YawPitchRollQuat.h"
 
 #include "engine/core/Zv_AmbiTransformation.h"
 #include "shell/ZEV_PluginShell.h"

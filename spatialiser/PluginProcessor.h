@@ -4,8 +4,8 @@
 #include "SharedGlRenderer.h"
 #include "Source.h"
 #include "UiKeyPublisher.h"
-#include "framework/AudioParameter.h"
-#include "framework/ParamXml.h"
+#include "framework/parameters/AudioParameter.h"
+#include "framework/parameters/ParamXml.h"
 
 #include "engine/core/Zv_AudioBufferList.h"
 #include "engine/spatial/ZEV_Core.h"

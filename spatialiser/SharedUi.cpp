@@ -1,8 +1,8 @@
 #include "SharedUi.h"
 
 #include "SpatialiserParameters.h"
-#include "framework/Colours.h"
-#include "framework/LookAndFeel.h"
+#include "framework/base/Colours.h"
+#include "framework/widgets/LookAndFeel.h"
 
 namespace ZEV {
 

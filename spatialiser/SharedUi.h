@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/GuiSlider.h"
+#include "framework/widgets/GuiSlider.h"
 
 #include <memory>
 

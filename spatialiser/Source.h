@@ -1,6 +1,6 @@
 #pragma once
 #include "SpatialiserParameters.h"
-#include "framework/AudioParameter.h"
+#include "framework/parameters/AudioParameter.h"
 
 #include "engine/spatial/ZEV_Core.h"
 #include "engine/spatial/Zv_Channel.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/Gui.h"
+#include "framework/widgets/Gui.h"
 
 #include <functional>
 #include <vector>

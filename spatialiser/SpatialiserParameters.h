@@ -1,7 +1,7 @@
 #pragma once
 // Descriptions of Pannora's host parameters. Names, ranges and defaults are
 // what hosts and saved projects know the parameters by: never change them.
-#include "framework/ParamSettings.h"
+#include "framework/parameters/ParamSettings.h"
 
 namespace ZEV {
 

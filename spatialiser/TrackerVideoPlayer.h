@@ -7,8 +7,8 @@
 #include "SharedGlRenderer.h"
 #include "TrackerCameraOrientation.h"
 #include "TrackerResults.h"
-#include "framework/Camera.h"
-#include "framework/Mesh.h"
+#include "framework/gl/Camera.h"
+#include "framework/gl/Mesh.h"
 
 #include "staple_tracker/PuckTracker.h"
 

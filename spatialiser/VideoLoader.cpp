@@ -3,7 +3,7 @@
 #include "MediaLocations.h"
 #include "SharedGlRenderer.h"
 #include "VrPlayerCommand.h"
-#include "framework/NotificationCard.h"
+#include "framework/widgets/NotificationCard.h"
 
 namespace ZEV {
 

@@ -6,7 +6,7 @@
 // the library refuses is reported instead.
 #include "PannerEquirect.h"
 #include "VideoPages.h"
-#include "framework/Gui.h"
+#include "framework/widgets/Gui.h"
 
 #include <functional>
 

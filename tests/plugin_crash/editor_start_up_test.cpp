@@ -19,8 +19,8 @@
 #include "spatialiser/PluginProcessor.h"
 #include "stereo-loudness/PluginProcessor.h"
 
-#include "framework/CrashDialog.h"
-#include "framework/CrashHandler.h"
+#include "framework/crash/CrashDialog.h"
+#include "framework/crash/CrashHandler.h"
 
 #include <csignal>
 #include <functional>

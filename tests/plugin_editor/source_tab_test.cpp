@@ -1,6 +1,6 @@
 #include "editor_test_support.h"
 
-#include "framework/LookAndFeel.h"
+#include "framework/widgets/LookAndFeel.h"
 #include "spatialiser/SourceTab.h"
 
 namespace {

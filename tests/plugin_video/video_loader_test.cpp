@@ -4,7 +4,7 @@
 // check's verdicts. Pages, the browser and the host are injected.
 #include "video_rig.h"
 
-#include "framework/NotificationCard.h"
+#include "framework/widgets/NotificationCard.h"
 #include "spatialiser/VideoLoader.h"
 
 #include <gtest/gtest.h>
