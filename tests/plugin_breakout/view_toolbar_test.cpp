@@ -1,7 +1,7 @@
 // The breakout view's header and toolbar, what its buttons and combos do,
 // and the "Orvane Player" window around it.
 #include "on_screen.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 using ZEV::BreakoutPlayer;
 using ZEV::BreakoutView;

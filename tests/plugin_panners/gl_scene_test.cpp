@@ -6,7 +6,7 @@
 
 #include "framework/gl/Camera.h"
 #include "framework/gl/GlDrawables.h"
-#include "spatialiser/Panner3d.h"
+#include "spatialiser/editor/Panner3d.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "video_rig.h"
 
 #include "framework/widgets/NotificationCard.h"
-#include "spatialiser/VideoLoader.h"
+#include "spatialiser/editor/VideoLoader.h"
 
 #include <gtest/gtest.h>
 
