@@ -2,6 +2,7 @@
 // projection under its veil, the sphere, and the set-up that never builds
 // a video renderer on the GL thread. What the display shows is read back.
 #include "on_screen.h"
+#include "spatialiser/breakout/BreakoutPlayer.h"
 #include "spatialiser/video/SharedGlRenderer.h"
 
 #include <cstring>

@@ -2,6 +2,7 @@
 // no address, hosts that come and go in numbers, names that need escapes,
 // and a chosen tracker that cannot be reached.
 #include "TrackerRig.h"
+#include "spatialiser/breakout/BreakoutView.h"
 #include "spatialiser/video/SharedGlRenderer.h"
 
 #include <chrono>

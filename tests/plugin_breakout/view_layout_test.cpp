@@ -1,6 +1,7 @@
 // The breakout view's sizes per projection, its layout, camera keys and
 // saved attributes.
 #include "on_screen.h"
+#include "spatialiser/breakout/BreakoutView.h"
 #include "spatialiser/video/SharedGlRenderer.h"
 
 #include <memory>

@@ -5,6 +5,7 @@
 // build/gallery/breakout_window.png.
 #include "on_screen.h"
 #include "spatialiser/processor/PluginProcessor.h"
+#include "spatialiser/breakout/BreakoutView.h"
 #include "spatialiser/video/SharedGlRenderer.h"
 #include "spatialiser/processor/Source.h"
 
