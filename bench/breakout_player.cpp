@@ -10,9 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #ifndef ZEV_BENCH_NO_PLUGINS
-#include "spatialiser/BreakoutPlayer.h"
-#include "spatialiser/PluginProcessor.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/breakout/BreakoutPlayer.h"
+#include "spatialiser/processor/PluginProcessor.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 // Xvfb has no window manager: its atoms are made as the GUI tests make them.
 #include "plugin_widgets/virtual_display.h"
 

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #ifndef ZEV_BENCH_NO_PLUGINS
-#include "spatialiser/TrackerVideoPlayer.h"
+#include "spatialiser/tracker/TrackerVideoPlayer.h"
 // Xvfb has no window manager: its atoms are made as the GUI tests make them.
 #include "plugin_widgets/virtual_display.h"
 

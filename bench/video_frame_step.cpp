@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #ifndef ZEV_BENCH_NO_PLUGINS
-#include "spatialiser/GlTexture.h"
-#include "spatialiser/LibMediaServer.h"
+#include "spatialiser/video/GlTexture.h"
+#include "spatialiser/video/LibMediaServer.h"
 // Xvfb has no window manager: its atoms are made as the GUI tests make them.
 #include "plugin_widgets/virtual_display.h"
 

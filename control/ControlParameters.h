@@ -3,7 +3,7 @@
 // defaults and the order of the host parameters are what hosts and saved
 // projects know: never change them. The host index is the VST3 and LV2
 // identity of a host parameter.
-#include "framework/ParamSettings.h"
+#include "framework/parameters/ParamSettings.h"
 
 #include <array>
 

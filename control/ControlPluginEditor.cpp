@@ -4,8 +4,8 @@
 #include "ListenerAngles.h"
 #include "PluginProcessor.h"
 
-#include "framework/BinauralRateNotice.h"
-#include "framework/Colours.h"
+#include "framework/companion/BinauralRateNotice.h"
+#include "framework/base/Colours.h"
 
 #include <cmath>
 

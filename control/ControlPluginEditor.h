@@ -1,10 +1,10 @@
 #pragma once
 #include "FrameOffsetInput.h"
 
-#include "framework/Gui.h"
-#include "framework/WrappingLabel.h"
-#include "framework/PluginLogos.h"
-#include "framework/SharedInitialiser.h"
+#include "framework/widgets/Gui.h"
+#include "framework/widgets/WrappingLabel.h"
+#include "framework/widgets/PluginLogos.h"
+#include "framework/crash/SharedInitialiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

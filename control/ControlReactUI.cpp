@@ -2,7 +2,7 @@
 
 #include "PluginProcessor.h"
 
-#include "framework/WebViewProcess.h"
+#include "framework/web/WebViewProcess.h"
 
 #include "shell/SuiteVersion.h"
 

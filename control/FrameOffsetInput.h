@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/GuiNumberInput.h"
+#include "framework/widgets/GuiNumberInput.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "ListenerOrientation.h"
 
-#include "framework/YawPitchRollQuat.h"
+#include "framework/base/YawPitchRollQuat.h"
 
 #include <cmath>
 

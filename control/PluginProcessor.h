@@ -2,11 +2,11 @@
 #include "ControlAudio.h"
 #include "PlayHeadSnapshot.h"
 #include "TransportClock.h"
-#include "framework/AudioParameter.h"
-#include "framework/BinauralRateNotice.h"
-#include "framework/CompanionProcessor.h"
-#include "framework/JuceReact.h"
-#include "framework/SingleInstanceSlot.h"
+#include "framework/parameters/AudioParameter.h"
+#include "framework/companion/BinauralRateNotice.h"
+#include "framework/companion/CompanionProcessor.h"
+#include "framework/web/JuceReact.h"
+#include "framework/companion/SingleInstanceSlot.h"
 
 #include "shell/SeqLock.h"
 

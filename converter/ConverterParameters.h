@@ -2,7 +2,7 @@
 // Formshift's host parameters and the section titles of its native editor.
 // Names, ranges and defaults are what hosts and saved projects know: never
 // change them. Their order is their host index and their UI key (index + 5).
-#include "framework/ParamSettings.h"
+#include "framework/parameters/ParamSettings.h"
 
 namespace ZEV {
 

@@ -1,6 +1,6 @@
 #include "FieldRotation.h"
 
-#include "framework/YawPitchRollQuat.h"
+#include "framework/base/YawPitchRollQuat.h"
 
 namespace ZEV {
 namespace Formats {

@@ -5,8 +5,8 @@
 // so that its threading is checked under the sanitizers.
 #include "FormatTables.h"
 
-#include "framework/BlockGate.h"
-#include "framework/ProcessUpdateLock.h"
+#include "framework/companion/BlockGate.h"
+#include "framework/companion/ProcessUpdateLock.h"
 
 #include "engine/core/Zv_AmbiBinauralRenderer.h"
 #include "engine/core/Zv_AmbiConverter.h"

@@ -2,8 +2,8 @@
 
 #include "ConverterParameters.h"
 #include "ReactUIConverter.h"
-#include "framework/CompanionLayouts.h"
-#include "framework/FourCharCode.h"
+#include "framework/companion/CompanionLayouts.h"
+#include "framework/base/FourCharCode.h"
 
 #include "shell/ZEV_PluginShell.h"
 

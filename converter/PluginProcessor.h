@@ -1,10 +1,10 @@
 #pragma once
 #include "FormatConversion.h"
 
-#include "framework/AudioParameter.h"
-#include "framework/BinauralRateNotice.h"
-#include "framework/CompanionProcessor.h"
-#include "framework/JuceReact.h"
+#include "framework/parameters/AudioParameter.h"
+#include "framework/companion/BinauralRateNotice.h"
+#include "framework/companion/CompanionProcessor.h"
+#include "framework/web/JuceReact.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

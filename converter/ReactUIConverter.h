@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/SharedInitialiser.h"
+#include "framework/crash/SharedInitialiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>

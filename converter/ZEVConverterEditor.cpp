@@ -3,8 +3,8 @@
 #include "ConverterParameters.h"
 #include "PluginProcessor.h"
 
-#include "framework/BinauralRateNotice.h"
-#include "framework/Colours.h"
+#include "framework/companion/BinauralRateNotice.h"
+#include "framework/base/Colours.h"
 
 #include "shell/SuiteVersion.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include "MeterConfiguration.h"
 
-#include "framework/AudioParameter.h"
-#include "framework/GuiLabel.h"
+#include "framework/parameters/AudioParameter.h"
+#include "framework/widgets/GuiLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

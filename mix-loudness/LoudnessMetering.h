@@ -2,8 +2,8 @@
 // Mixlume's metering without JUCE: the processor hands it the shell's data
 // and the host's blocks, the editor reads its values. Kept free of JUCE so
 // that its threading is checked under ThreadSanitizer.
-#include "framework/BlockGate.h"
-#include "framework/ProcessUpdateLock.h"
+#include "framework/companion/BlockGate.h"
+#include "framework/companion/ProcessUpdateLock.h"
 
 #include "engine/core/Zv_AmbiMeter.h"
 #include "engine/core/Zv_AmbisonicsFormat.h"

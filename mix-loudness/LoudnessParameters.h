@@ -1,7 +1,7 @@
 #pragma once
 // Mixlume's host parameter and the marks of its loudness bars. The name,
 // range and default are what hosts and saved projects know: never change them.
-#include "framework/ParamSettings.h"
+#include "framework/parameters/ParamSettings.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "MeterBar.h"
 
-#include "framework/Colours.h"
+#include "framework/base/Colours.h"
 
 namespace ZEV {
 

@@ -1,6 +1,6 @@
 #include "MeterReadoff.h"
 
-#include "framework/Colours.h"
+#include "framework/base/Colours.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include "MeterReadoff.h"
 #include "VerticalBarMeter.h"
 
-#include "framework/GuiCards.h"
-#include "framework/GuiLabel.h"
+#include "framework/widgets/GuiCards.h"
+#include "framework/widgets/GuiLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,8 +2,8 @@
 
 #include "PluginProcessor.h"
 
-#include "framework/Colours.h"
-#include "framework/UiObject.h"
+#include "framework/base/Colours.h"
+#include "framework/widgets/UiObject.h"
 
 #include "shell/SuiteVersion.h"
 

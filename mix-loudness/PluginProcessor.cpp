@@ -2,8 +2,8 @@
 
 #include "LoudnessParameters.h"
 #include "PluginEditor.h"
-#include "framework/CompanionLayouts.h"
-#include "framework/FourCharCode.h"
+#include "framework/companion/CompanionLayouts.h"
+#include "framework/base/FourCharCode.h"
 
 namespace ZEV {
 namespace Audio {

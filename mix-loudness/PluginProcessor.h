@@ -1,7 +1,7 @@
 #pragma once
 #include "LoudnessMetering.h"
-#include "framework/AudioParameter.h"
-#include "framework/CompanionProcessor.h"
+#include "framework/parameters/AudioParameter.h"
+#include "framework/companion/CompanionProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

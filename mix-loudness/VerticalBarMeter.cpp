@@ -1,6 +1,6 @@
 #include "VerticalBarMeter.h"
 
-#include "framework/Colours.h"
+#include "framework/base/Colours.h"
 
 namespace ZEV {
 

@@ -5,8 +5,8 @@
 #include "MeterBar.h"
 #include "MeterConfiguration.h"
 
-#include "framework/AudioParameter.h"
-#include "framework/GuiLabel.h"
+#include "framework/parameters/AudioParameter.h"
+#include "framework/widgets/GuiLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,8 +3,8 @@
 #include "PluginProcessor.h"
 #include "StereoLoudnessText.h"
 
-#include "framework/Colours.h"
-#include "framework/UiObject.h"
+#include "framework/base/Colours.h"
+#include "framework/widgets/UiObject.h"
 
 #include "shell/SuiteVersion.h"
 

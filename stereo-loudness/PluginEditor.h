@@ -1,10 +1,10 @@
 #pragma once
-#include "framework/GuiCards.h"
-#include "framework/GuiFooter.h"
-#include "framework/GuiLabel.h"
-#include "framework/LookAndFeel.h"
-#include "framework/PluginLogos.h"
-#include "framework/SharedInitialiser.h"
+#include "framework/widgets/GuiCards.h"
+#include "framework/widgets/GuiFooter.h"
+#include "framework/widgets/GuiLabel.h"
+#include "framework/widgets/LookAndFeel.h"
+#include "framework/widgets/PluginLogos.h"
+#include "framework/crash/SharedInitialiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,10 +1,10 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
-#include "framework/CompanionLayouts.h"
-#include "framework/FourCharCode.h"
-#include "framework/InheritingNoop.h"
-#include "framework/PluginLogos.h"
+#include "framework/companion/CompanionLayouts.h"
+#include "framework/base/FourCharCode.h"
+#include "framework/companion/InheritingNoop.h"
+#include "framework/widgets/PluginLogos.h"
 
 #include "shell/SuiteVersion.h"
 

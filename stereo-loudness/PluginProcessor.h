@@ -1,7 +1,7 @@
 #pragma once
 #include "StereoHandOver.h"
-#include "framework/CompanionProcessor.h"
-#include "framework/SingleInstanceSlot.h"
+#include "framework/companion/CompanionProcessor.h"
+#include "framework/companion/SingleInstanceSlot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,8 +2,8 @@
 // Duolume's audio side without JUCE: hands each host block of the
 // head-locked stereo stem to Mixlume through the shell. Kept free of JUCE
 // so that its threading is checked under the sanitizers.
-#include "framework/BlockGate.h"
-#include "framework/ProcessUpdateLock.h"
+#include "framework/companion/BlockGate.h"
+#include "framework/companion/ProcessUpdateLock.h"
 
 #include "shell/PluginShellClient.h"
 #include "shell/ZEV_HeadlockData.h"

@@ -5,7 +5,7 @@
 // Every call that reads the file gives up when the stop flag is raised or
 // after kReadBudget: a damaged or sparse file (FFmpeg may scan a hole byte
 // by byte looking for the next element) never holds a caller for long.
-#include "spatialiser/MediaServer.h"
+#include "spatialiser/video/MediaServer.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in library loaded from the build tree, and the clips its tests
 // play, made by Debian's ffmpeg into a temporary folder once per program.
-#include "spatialiser/MediaServer.h"
+#include "spatialiser/video/MediaServer.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // tracker hosts unique to the run, and finding a host's combo item.
 #include "DnsSdPeers.h"
 #include "plugin_widgets/gui_test_support.h"
-#include "spatialiser/BreakoutView.h"
+#include "spatialiser/breakout/BreakoutView.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -2,8 +2,8 @@
 // placement from another client's changes, the keys a drag sends, distance
 // and input type, focus and names.
 #include "plugin_widgets/gui_test_support.h"
-#include "spatialiser/EquirectPannerUiClient.h"
-#include "spatialiser/PluginProcessor.h"
+#include "spatialiser/breakout/EquirectPannerUiClient.h"
+#include "spatialiser/processor/PluginProcessor.h"
 #include "UiPeer.h"
 
 #include <algorithm>

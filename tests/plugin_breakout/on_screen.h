@@ -3,7 +3,7 @@
 // contexts start, and what the display shows of them (GL output is not in a
 // component snapshot).
 #include "plugin_widgets/gui_test_support.h"
-#include "spatialiser/BreakoutPlayer.h"
+#include "spatialiser/breakout/BreakoutPlayer.h"
 
 namespace breakout_test {
 

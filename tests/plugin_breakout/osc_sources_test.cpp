@@ -4,7 +4,8 @@
 // avahi-publish-address puts at 127.0.0.1; a UDP socket there plays the
 // tracker that receives the subscription.
 #include "TrackerRig.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/breakout/BreakoutView.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 #include <chrono>
 

@@ -1,8 +1,9 @@
 // The breakout player's queue of instance events: 500 wait at most, and an
 // event that finds the queue full is dropped while the waiting ones stay.
 #include "plugin_widgets/gui_test_support.h"
-#include "spatialiser/PluginProcessor.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/breakout/BreakoutPlayer.h"
+#include "spatialiser/processor/PluginProcessor.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 #include <memory>
 

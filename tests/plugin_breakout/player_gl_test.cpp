@@ -2,7 +2,8 @@
 // projection under its veil, the sphere, and the set-up that never builds
 // a video renderer on the GL thread. What the display shows is read back.
 #include "on_screen.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/breakout/BreakoutPlayer.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 #include <cstring>
 #include <memory>

@@ -2,8 +2,9 @@
 // instance with named pucks and labels under them, shown in the flat
 // projection and hidden in the sphere.
 #include "plugin_widgets/gui_test_support.h"
-#include "spatialiser/PluginProcessor.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/breakout/BreakoutPlayer.h"
+#include "spatialiser/processor/PluginProcessor.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 #include <memory>
 

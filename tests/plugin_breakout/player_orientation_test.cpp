@@ -2,7 +2,8 @@
 // in the sphere view turn it by 0.1 degree per pixel and write (x, y, -z, -w)
 // to the shell; with an OSC source it follows the shell instead.
 #include "on_screen.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/breakout/BreakoutPlayer.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 #include <glm/gtc/quaternion.hpp>
 

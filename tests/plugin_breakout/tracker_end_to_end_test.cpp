@@ -4,7 +4,8 @@
 // follows what it sends.
 #include "TrackerRig.h"
 #include "on_screen.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/breakout/BreakoutView.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 #include <glm/gtc/quaternion.hpp>
 

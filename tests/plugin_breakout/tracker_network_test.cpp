@@ -2,7 +2,8 @@
 // no address, hosts that come and go in numbers, names that need escapes,
 // and a chosen tracker that cannot be reached.
 #include "TrackerRig.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/breakout/BreakoutView.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 #include <chrono>
 #include <cstdlib>

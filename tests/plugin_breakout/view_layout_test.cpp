@@ -1,7 +1,8 @@
 // The breakout view's sizes per projection, its layout, camera keys and
 // saved attributes.
 #include "on_screen.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/breakout/BreakoutView.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 #include <memory>
 

@@ -1,7 +1,9 @@
 // The breakout view's header and toolbar, what its buttons and combos do,
 // and the "Orvane Player" window around it.
 #include "on_screen.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/breakout/BreakoutView.h"
+#include "spatialiser/breakout/BreakoutWindow.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 using ZEV::BreakoutPlayer;
 using ZEV::BreakoutView;

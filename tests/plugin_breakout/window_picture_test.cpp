@@ -4,9 +4,10 @@
 // instances, grabbed from the virtual display and written to
 // build/gallery/breakout_window.png.
 #include "on_screen.h"
-#include "spatialiser/PluginProcessor.h"
-#include "spatialiser/SharedGlRenderer.h"
-#include "spatialiser/Source.h"
+#include "spatialiser/processor/PluginProcessor.h"
+#include "spatialiser/breakout/BreakoutView.h"
+#include "spatialiser/video/SharedGlRenderer.h"
+#include "spatialiser/processor/Source.h"
 
 #include <cmath>
 #include <memory>

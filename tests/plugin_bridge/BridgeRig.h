@@ -2,12 +2,12 @@
 // A processor with the converter's four host parameters, what a host sees of
 // it, and a second UI client of the bridge's instance that records what the
 // server sends it.
-#include "framework/AudioParameter.h"
-#include "framework/JuceReact.h"
+#include "framework/parameters/AudioParameter.h"
+#include "framework/web/JuceReact.h"
 
 #include "shell/UIClient.h"
 #include "shell/ZEV_PluginShell.h"
-#include "framework/InertProcessor.h"
+#include "framework/companion/InertProcessor.h"
 #include "support/WaitFor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

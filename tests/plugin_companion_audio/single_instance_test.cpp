@@ -1,5 +1,5 @@
 // The guard of the plug-ins that may be active once per bundle in a process.
-#include "framework/SingleInstanceSlot.h"
+#include "framework/companion/SingleInstanceSlot.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "gui_test_support.h"
 #include "support/HttpSink.h"
 
-#include "framework/CrashDialog.h"
-#include "framework/CrashHandler.h"
-#include "framework/SharedInitialiser.h"
+#include "framework/crash/CrashDialog.h"
+#include "framework/crash/CrashHandler.h"
+#include "framework/crash/SharedInitialiser.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "crash_test_support.h"
 
-#include "framework/CrashHandler.h"
+#include "framework/crash/CrashHandler.h"
 
 #include <csignal>
 #include <cstring>

@@ -4,8 +4,8 @@
 // handler out again when it ends (the handler tests fork from this process).
 #include "crash_test_support.h"
 
-#include "framework/CrashDialog.h"
-#include "framework/CrashHandler.h"
+#include "framework/crash/CrashDialog.h"
+#include "framework/crash/CrashHandler.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

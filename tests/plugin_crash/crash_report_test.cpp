@@ -1,9 +1,9 @@
 #include "crash_test_support.h"
 #include "support/HttpSink.h"
 
-#include "framework/CrashHandler.h"
-#include "framework/CrashReport.h"
-#include "framework/HostDetection.h"
+#include "framework/crash/CrashHandler.h"
+#include "framework/crash/CrashReport.h"
+#include "framework/base/HostDetection.h"
 
 #include <csignal>
 

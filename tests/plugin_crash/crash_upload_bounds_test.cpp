@@ -7,9 +7,9 @@
 #include "support/HttpSink.h"
 #include "support/WaitFor.h"
 
-#include "framework/BackgroundUploads.h"
-#include "framework/CrashDialog.h"
-#include "framework/CrashReport.h"
+#include "framework/crash/BackgroundUploads.h"
+#include "framework/crash/CrashDialog.h"
+#include "framework/crash/CrashReport.h"
 
 #include <csignal>
 #include <memory>

@@ -14,13 +14,13 @@
 #include "converter/PluginProcessor.h"
 #include "converter/ZEVConverterEditor.h"
 #include "mix-loudness/PluginProcessor.h"
-#include "spatialiser/BreakoutWindow.h"
-#include "spatialiser/MediaLocations.h"
-#include "spatialiser/PluginProcessor.h"
+#include "spatialiser/breakout/BreakoutWindow.h"
+#include "spatialiser/video/MediaLocations.h"
+#include "spatialiser/processor/PluginProcessor.h"
 #include "stereo-loudness/PluginProcessor.h"
 
-#include "framework/CrashDialog.h"
-#include "framework/CrashHandler.h"
+#include "framework/crash/CrashDialog.h"
+#include "framework/crash/CrashHandler.h"
 
 #include <csignal>
 #include <functional>
@@ -28,7 +28,7 @@
 #include <vector>
 
 // Pannora's renderer finds no media-server library and no VR player, whatever
-// is installed (spatialiser/MediaLocations.cpp is then not linked).
+// is installed (spatialiser/video/MediaLocations.cpp is then not linked).
 namespace ZEV {
 std::string mediaServerFolder() { return "/nonexistent"; }
 std::string vrPlayerRoot() { return "/nonexistent"; }

@@ -6,9 +6,9 @@
 #include "stereo-loudness/PluginEditor.h"
 #include "stereo-loudness/StereoLoudnessText.h"
 
-#include "framework/Colours.h"
-#include "framework/Noop.h"
-#include "framework/PluginLogos.h"
+#include "framework/base/Colours.h"
+#include "framework/companion/Noop.h"
+#include "framework/widgets/PluginLogos.h"
 
 namespace {
 

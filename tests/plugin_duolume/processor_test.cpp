@@ -2,8 +2,8 @@
 // hand-over: audio passes unchanged, blocks are handed over, one per process.
 #include "DuolumeRig.h"
 
-#include "framework/Noop.h"
-#include "framework/PluginLogos.h"
+#include "framework/companion/Noop.h"
+#include "framework/widgets/PluginLogos.h"
 
 #include "support/AllocationCounter.h"
 

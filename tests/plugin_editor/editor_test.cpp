@@ -1,6 +1,6 @@
 #include "editor_test_support.h"
 
-#include "framework/CrashReportSettings.h"
+#include "framework/crash/CrashReportSettings.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 #pragma once
 #include "gui_test_support.h"
 
-#include "spatialiser/PluginEditor.h"
-#include "spatialiser/PluginProcessor.h"
+#include "spatialiser/editor/PluginEditor.h"
+#include "spatialiser/processor/PluginProcessor.h"
 
 #include <memory>
 

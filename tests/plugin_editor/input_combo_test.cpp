@@ -1,6 +1,6 @@
 #include "editor_test_support.h"
 
-#include "spatialiser/InputCombo.h"
+#include "spatialiser/editor/InputCombo.h"
 
 namespace {
 

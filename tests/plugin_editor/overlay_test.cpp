@@ -1,6 +1,6 @@
 #include "editor_test_support.h"
 
-#include "spatialiser/SharedUi.h"
+#include "spatialiser/editor/SharedUi.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "editor_test_support.h"
 
-#include "spatialiser/PannerView.h"
+#include "spatialiser/editor/PannerView.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // rates, and says nothing while they agree.
 #include "editor_test_support.h"
 
-#include "framework/ProcessRateNotice.h"
+#include "framework/widgets/ProcessRateNotice.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "editor_test_support.h"
 
-#include "framework/LookAndFeel.h"
-#include "spatialiser/SourceTab.h"
+#include "framework/widgets/LookAndFeel.h"
+#include "spatialiser/editor/SourceTab.h"
 
 namespace {
 

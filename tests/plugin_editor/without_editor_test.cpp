@@ -4,7 +4,7 @@
 // end the host).
 #include "editor_test_support.h"
 
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // seen at once also while the server sends nothing.
 #include "loopback_http_server.h"
 
-#include "framework/FfmpegDownload.h"
-#include "framework/FfmpegInstaller.h"
-#include "framework/FfmpegSettings.h"
+#include "framework/ffmpeg/FfmpegDownload.h"
+#include "framework/ffmpeg/FfmpegInstaller.h"
+#include "framework/ffmpeg/FfmpegSettings.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // suite's application-support folder, and what must never change there.
 #include "loopback_http_server.h"
 
-#include "framework/FfmpegInstaller.h"
-#include "framework/FfmpegSettings.h"
+#include "framework/ffmpeg/FfmpegInstaller.h"
+#include "framework/ffmpeg/FfmpegSettings.h"
 #include "shell/UserFolders.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // machine, and only where a test asks for it.
 #include "loopback_http_server.h"
 
-#include "framework/FfmpegInstaller.h"
-#include "framework/TransferAddress.h"
+#include "framework/ffmpeg/FfmpegInstaller.h"
+#include "framework/transfer/TransferAddress.h"
 
 #include <gtest/gtest.h>
 

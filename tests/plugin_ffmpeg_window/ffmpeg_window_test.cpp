@@ -5,7 +5,7 @@
 #include "plugin_ffmpeg_download/loopback_http_server.h"
 #include "plugin_widgets/gui_test_support.h"
 
-#include "framework/FfmpegDownload.h"
+#include "framework/ffmpeg/FfmpegDownload.h"
 #include "shell/UserFolders.h"
 
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // and the console say which rates binaural monitoring needs.
 #include "FormshiftRig.h"
 
-#include "framework/BinauralRateNotice.h"
+#include "framework/companion/BinauralRateNotice.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "support/AllocationCounter.h"
 
 #include "converter/FieldRotation.h"
-#include "framework/FourCharCode.h"
+#include "framework/base/FourCharCode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The bus-layout checks and how each companion plug-in combines them: one
 // table of proposed layouts, under AAX and under another wrapper.
-#include "framework/BusLayouts.h"
-#include "framework/CompanionLayouts.h"
-#include "framework/InertProcessor.h"
+#include "framework/companion/BusLayouts.h"
+#include "framework/companion/CompanionLayouts.h"
+#include "framework/companion/InertProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // or a saved state hands it: the host reads back and is told only values
 // in range, and the plug-in's callback gets values inside the settings'
 // range.
-#include "framework/AudioParameter.h"
-#include "framework/InertProcessor.h"
-#include "framework/ParamXml.h"
+#include "framework/parameters/AudioParameter.h"
+#include "framework/companion/InertProcessor.h"
+#include "framework/parameters/ParamXml.h"
 
 #include <gtest/gtest.h>
 

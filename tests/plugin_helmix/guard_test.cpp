@@ -4,8 +4,8 @@
 #include "HelmixRig.h"
 #include "support/AllocationCounter.h"
 
-#include "framework/InheritingNoop.h"
-#include "framework/PluginLogos.h"
+#include "framework/companion/InheritingNoop.h"
+#include "framework/widgets/PluginLogos.h"
 
 #include <atomic>
 

@@ -5,8 +5,8 @@
 // mirrored nor upside down and its centre is straight ahead.
 #include "plugin_widgets/gui_test_support.h"
 
-#include "framework/Camera.h"
-#include "framework/Mesh.h"
+#include "framework/gl/Camera.h"
+#include "framework/gl/Mesh.h"
 
 #include "BinaryData.h"
 

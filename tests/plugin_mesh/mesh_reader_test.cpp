@@ -1,6 +1,6 @@
 // The OBJ subset the mesh reads: positions, texture coordinates and normals
 // per face corner in file order; texts it must refuse whole.
-#include "framework/Mesh.h"
+#include "framework/gl/Mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // where its texture lands once a video view has flipped it and turned it
 // half round the vertical axis, checked against the closed form of an
 // equirectangular frame seen from the centre.
-#include "framework/Mesh.h"
+#include "framework/gl/Mesh.h"
 
 #include "BinaryData.h"
 

@@ -1,6 +1,6 @@
 // Mixlume's saved state, its one host parameter and its fixed answers.
 #include "MixlumeRig.h"
-#include "framework/FourCharCode.h"
+#include "framework/base/FourCharCode.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the cone's axis, taken back from the scene into the engine's frame, is the
 // forward vector the engine's spatialiser derives from the same yaw and pitch.
 #include "engine/spatial/ZEV_Core.h"
-#include "framework/GlDrawables.h"
+#include "framework/gl/GlDrawables.h"
 
 #include <gtest/gtest.h>
 

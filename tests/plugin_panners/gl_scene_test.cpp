@@ -4,9 +4,9 @@
 // and the view written as a PNG to look at.
 #include "panner_rig.h"
 
-#include "framework/Camera.h"
-#include "framework/GlDrawables.h"
-#include "spatialiser/Panner3d.h"
+#include "framework/gl/Camera.h"
+#include "framework/gl/GlDrawables.h"
+#include "spatialiser/editor/Panner3d.h"
 
 #include <cmath>
 

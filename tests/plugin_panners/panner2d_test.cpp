@@ -2,7 +2,7 @@
 // text, the pucks' faces, and the map written as a PNG to look at.
 #include "panner_rig.h"
 
-#include "spatialiser/Panner2d.h"
+#include "spatialiser/editor/Panner2d.h"
 
 #include <cmath>
 

@@ -7,9 +7,9 @@
 #include "blob_clip.h"
 #include "video_rig.h"
 
-#include "spatialiser/PannerEquirect.h"
-#include "spatialiser/PannerView.h"
-#include "spatialiser/VideoLoader.h"
+#include "spatialiser/editor/PannerEquirect.h"
+#include "spatialiser/editor/PannerView.h"
+#include "spatialiser/editor/VideoLoader.h"
 
 #include <cmath>
 #include <map>

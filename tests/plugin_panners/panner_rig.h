@@ -1,7 +1,7 @@
 #pragma once
 #include "plugin_widgets/gui_test_support.h"
 
-#include "spatialiser/PluginProcessor.h"
+#include "spatialiser/processor/PluginProcessor.h"
 
 #include <memory>
 #include <string>

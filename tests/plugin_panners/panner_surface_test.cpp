@@ -3,7 +3,7 @@
 // and parameter values that result.
 #include "panner_rig.h"
 
-#include "spatialiser/Panner2d.h"
+#include "spatialiser/editor/Panner2d.h"
 
 #include <cmath>
 

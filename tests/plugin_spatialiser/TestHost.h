@@ -2,7 +2,7 @@
 // A stand-in host for the processor tests: a JUCE message thread running
 // for the whole program, and a processor set up with a bus layout and a
 // prepare call, as a host does.
-#include "spatialiser/PluginProcessor.h"
+#include "spatialiser/processor/PluginProcessor.h"
 #include "support/MessageThread.h"
 #include "support/WaitFor.h"
 

@@ -5,7 +5,7 @@
 #include "TestHost.h"
 #include "UiPeer.h"
 
-#include "spatialiser/RemoteChangeQueue.h"
+#include "spatialiser/processor/RemoteChangeQueue.h"
 
 #include <future>
 #include <mutex>

@@ -1,5 +1,5 @@
 // The framework's host parameter: normalisation, texts, gestures, callbacks.
-#include "framework/AudioParameter.h"
+#include "framework/parameters/AudioParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "blob_clip.h"
 #include "video_rig.h"
 
-#include "spatialiser/TrackerVideoPlayer.h"
+#include "spatialiser/tracker/TrackerVideoPlayer.h"
 
 #include <cmath>
 

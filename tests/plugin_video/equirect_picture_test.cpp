@@ -5,9 +5,9 @@
 #include "blob_clip.h"
 #include "video_rig.h"
 
-#include "spatialiser/PannerEquirect.h"
-#include "spatialiser/PluginProcessor.h"
-#include "spatialiser/VideoLoader.h"
+#include "spatialiser/editor/PannerEquirect.h"
+#include "spatialiser/processor/PluginProcessor.h"
+#include "spatialiser/editor/VideoLoader.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -3,7 +3,7 @@
 // with the file and the folder named.
 #include "video_rig.h"
 
-#include "spatialiser/LibMediaServer.h"
+#include "spatialiser/video/LibMediaServer.h"
 
 #include <stdexcept>
 

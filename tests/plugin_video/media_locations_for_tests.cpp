@@ -1,9 +1,9 @@
 // The test program's own folders of the outside programs, in place of the
-// plug-in's build settings (spatialiser/MediaLocations.cpp is then not
+// plug-in's build settings (spatialiser/video/MediaLocations.cpp is then not
 // linked): each test points them into the build tree.
 #include "video_locations.h"
 
-#include "spatialiser/MediaLocations.h"
+#include "spatialiser/video/MediaLocations.h"
 
 namespace video_test {
 std::string mediaFolder = ZEV_STANDIN_MEDIA_DIR;

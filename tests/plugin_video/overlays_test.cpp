@@ -3,8 +3,8 @@
 // and the loudness veil.
 #include "video_rig.h"
 
-#include "spatialiser/EquirectLoudness.h"
-#include "spatialiser/EquirectRenderer.h"
+#include "spatialiser/video/EquirectLoudness.h"
+#include "spatialiser/video/EquirectRenderer.h"
 
 #include <cmath>
 

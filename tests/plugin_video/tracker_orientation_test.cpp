@@ -2,7 +2,7 @@
 // pole reflects the camera 5 degrees back and turns it about, the seam
 // wraps by 354 degrees, and a third consecutive wrap or pole crossing loses
 // the object.
-#include "spatialiser/TrackerCameraOrientation.h"
+#include "spatialiser/tracker/TrackerCameraOrientation.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "video_rig.h"
 
 #include "blob_clip.h"
-#include "spatialiser/TrackerVideoPlayer.h"
+#include "spatialiser/tracker/TrackerVideoPlayer.h"
 
 #include "BinaryData.h"
 

@@ -4,8 +4,8 @@
 // check's verdicts. Pages, the browser and the host are injected.
 #include "video_rig.h"
 
-#include "framework/NotificationCard.h"
-#include "spatialiser/VideoLoader.h"
+#include "framework/widgets/NotificationCard.h"
+#include "spatialiser/editor/VideoLoader.h"
 
 #include <gtest/gtest.h>
 

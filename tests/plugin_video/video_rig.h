@@ -5,7 +5,7 @@
 #include "video_locations.h"
 
 #include "gui_test_support.h"
-#include "spatialiser/SharedGlRenderer.h"
+#include "spatialiser/video/SharedGlRenderer.h"
 
 #include "shell/ZEV_PluginShell.h"
 

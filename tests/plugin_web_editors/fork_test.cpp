@@ -6,8 +6,8 @@
 #include "WebEditorRig.h"
 
 #include "converter/ReactUIConverter.h"
-#include "framework/CrashHandler.h"
-#include "framework/SharedInitialiser.h"
+#include "framework/crash/CrashHandler.h"
+#include "framework/crash/SharedInitialiser.h"
 
 #include "shell/UIClient.h"
 

@@ -7,7 +7,7 @@
 #include "control/ControlPluginEditor.h"
 #include "control/ListenerAngles.h"
 #include "converter/ZEVConverterEditor.h"
-#include "framework/BinauralRateNotice.h"
+#include "framework/companion/BinauralRateNotice.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "gui_test_support.h"
 
-#include "framework/PluginLogos.h"
+#include "framework/widgets/PluginLogos.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "framework/Gui.h"
-#include "framework/InertProcessor.h"
+#include "framework/widgets/Gui.h"
+#include "framework/companion/InertProcessor.h"
 
 #include <gtest/gtest.h>
 

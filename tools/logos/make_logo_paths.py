@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes framework/PluginLogoPaths.h: the suite's logo artwork as JUCE path
+"""Writes framework/widgets/PluginLogoPaths.h: the suite's logo artwork as JUCE path
 data (the stream format of juce::Path::writePathToStream).
 
 The letters are our own geometric face: 10 units tall, strokes 2 units wide,
@@ -192,7 +192,7 @@ def main():
         lines.append('};')
         lines.append('')
     lines += ['} // namespace LogoPaths', '} // namespace ZEV', '']
-    with open(os.path.join(root, 'framework', 'PluginLogoPaths.h'), 'w') as out:
+    with open(os.path.join(root, 'framework', 'widgets', 'PluginLogoPaths.h'), 'w') as out:
         out.write('\n'.join(lines))
 
 

@@ -3,7 +3,7 @@
 // colour, oversize ones included) and the load state; every call is logged.
 // Built as several variants (version, missing entry points), each as
 // libOrvane-MediaServer.so in a folder of its own.
-#include "spatialiser/MediaServer.h"
+#include "spatialiser/video/MediaServer.h"
 
 #include <cstdint>
 #include <cstring>

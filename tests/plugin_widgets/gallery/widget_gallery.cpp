@@ -1,8 +1,8 @@
 // Draws every widget of the framework on one page and writes it as a PNG:
 //   widget_gallery <output.png>
 // Exits non-zero when the page cannot be written.
-#include "framework/Gui.h"
-#include "framework/PluginLogos.h"
+#include "framework/widgets/Gui.h"
+#include "framework/widgets/PluginLogos.h"
 
 #include <iostream>
 #include <memory>

@@ -1,0 +1,151 @@
+#include "spatialiser/breakout/OscBrowseThread.h"
+
+#include "spatialiser/breakout/BreakoutView.h"
+#include "framework/zeroconf/OscServiceTypes.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <vector>
+
+namespace ZEV {
+
+namespace {
+constexpr int kWaitSliceMs = 250;
+// A service that never answers holds one of these for the deadline.
+constexpr std::size_t kLookupsAtOnce = 16;
+constexpr std::chrono::milliseconds kLookupDeadline { 2000 };
+} // namespace
+
+BrowseSocket browseSocketState(short revents)
+{
+    if ((revents & POLLIN) != 0)
+        return BrowseSocket::Readable;
+    if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        return BrowseSocket::Broken;
+    return BrowseSocket::Idle;
+}
+
+OscBrowseThread::OscBrowseThread(BreakoutView* owner)
+    : juce::Thread("OSC Browse Thread"),
+      lookups(kLookupsAtOnce, kLookupDeadline,
+              [this](std::string const& key, Zeroconf::ServiceTarget const& target, unsigned int interfaceIndex) {
+                  targetFound(key, target, interfaceIndex);
+              }),
+      view(owner)
+{
+    browseRef = Zeroconf::browse(0, 0, kOscOrientationServiceType, nullptr,
+                                 [this](Zeroconf::BrowseRef&, DNSServiceFlags flags, uint32_t interfaceIndex,
+                                        DNSServiceErrorType error, const char* name, const char* regType,
+                                        const char* domain) {
+                                     browsed(flags, interfaceIndex, error, name, regType, domain);
+                                 });
+    browseStarted = browseRef->handle() != nullptr;
+}
+
+OscBrowseThread::~OscBrowseThread()
+{
+    signalThreadShouldExit();
+    (void)waitForThreadToExit(-1);
+    browseRef.reset(); // when the thread never ran
+    view = nullptr;
+}
+
+void OscBrowseThread::run()
+{
+    int const fd = browseRef->handle() != nullptr ? DNSServiceRefSockFD(browseRef->handle()) : -1;
+    bool broken = fd < 0;
+    std::vector<pollfd> fds;
+    while (!broken && !threadShouldExit() && view.get() != nullptr) {
+        fds.assign(1, pollfd { fd, POLLIN, 0 });
+        lookups.appendPollFds(fds);
+        int const ready = poll(fds.data(), (nfds_t)fds.size(), lookups.msUntilNextDeadline(kWaitSliceMs));
+        if (ready < 0) {
+            broken = errno != EINTR;
+            continue;
+        }
+        // Lookups first: browse replies may cancel some, and the poll
+        // results line up with the lookups as they were.
+        lookups.handle(fds, 1);
+        switch (browseSocketState(fds[0].revents)) {
+        case BrowseSocket::Readable:
+            broken = DNSServiceProcessResult(browseRef->handle()) != kDNSServiceErr_NoError;
+            break;
+        case BrowseSocket::Broken:
+            broken = true;
+            break;
+        case BrowseSocket::Idle:
+            break;
+        }
+    }
+    browseRef.reset();
+    if (broken && !threadShouldExit())
+        tellView([](BreakoutView& target) { target.discoveryStopped(); });
+}
+
+void OscBrowseThread::browsed(DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType error,
+                              const char* name, const char* regType, const char* domain)
+{
+    if (error != kDNSServiceErr_NoError || name == nullptr || regType == nullptr)
+        return;
+    if (!juce::String(regType).equalsIgnoreCase("_osc._udp."))
+        return;
+    Zeroconf::Service const service { name, regType, domain != nullptr ? domain : "", interfaceIndex };
+    // One service may be seen on several interfaces (and once per protocol
+    // on each): it is one tracker, gone when it has gone from every one.
+    auto const key = service.name + '\n' + service.regType + '\n' + service.domain;
+    if ((flags & kDNSServiceFlagsAdd) != 0) {
+        auto& interfaces = interfacesOf[key];
+        interfaces.insert(interfaceIndex);
+        if (interfaces.size() == 1)
+            lookups.add(key, service);
+        return;
+    }
+    auto const seen = interfacesOf.find(key);
+    if (seen == interfacesOf.end())
+        return;
+    auto const one = seen->second.find(interfaceIndex);
+    if (one != seen->second.end())
+        seen->second.erase(one);
+    if (!seen->second.empty())
+        return;
+    interfacesOf.erase(seen);
+    lookups.cancel(key);
+    lost(key);
+}
+
+void OscBrowseThread::targetFound(std::string const& key, Zeroconf::ServiceTarget const& target,
+                                  unsigned int interfaceIndex)
+{
+    if (trackers.count(key) != 0 || interfacesOf.count(key) == 0)
+        return;
+    auto const known = servicesOfHost.find(target.hostName);
+    if (known == servicesOfHost.end() && (int)servicesOfHost.size() >= BreakoutView::kMaxTrackerItems)
+        return;
+    ++servicesOfHost[target.hostName];
+    Tracker const tracker { target.hostName, target.port, interfaceIndex };
+    trackers[key] = tracker;
+    tellView([tracker](BreakoutView& target) { target.trackerFound(tracker); });
+}
+
+void OscBrowseThread::lost(std::string const& key)
+{
+    auto const known = trackers.find(key);
+    if (known == trackers.end())
+        return;
+    auto const host = known->second.host;
+    trackers.erase(known);
+    // The host leaves with its last service, making room for another.
+    if (--servicesOfHost[host] <= 0)
+        servicesOfHost.erase(host);
+    tellView([host](BreakoutView& target) { target.trackerLost(host); });
+}
+
+void OscBrowseThread::tellView(std::function<void(BreakoutView&)> change)
+{
+    juce::MessageManager::callAsync([target = view, change = std::move(change)]() mutable {
+        if (auto* v = target.get())
+            change(*v);
+    });
+}
+
+} // namespace ZEV
