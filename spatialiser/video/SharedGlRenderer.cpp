@@ -1,10 +1,5 @@
 #include "spatialiser/video/SharedGlRenderer.h"
 
-// The renderer owns the breakout window: the one include from video/ up
-// into breakout/ (tests/support/include_layers.py lists it).
-#include "spatialiser/breakout/BreakoutView.h"
-#include "spatialiser/breakout/BreakoutWindow.h"
-
 #include "spatialiser/video/MediaLocations.h"
 #include "spatialiser/video/VrPlayerCommand.h"
 
@@ -102,7 +97,7 @@ SharedGlRenderer::SharedGlRenderer() : shell(PluginShell::get())
     masterContext.setContinuousRepainting(false);
     masterContext.setComponentPaintingEnabled(false);
 
-    breakoutView = std::make_unique<BreakoutView>();
+    videoWindow = makeVideoWindow();
 }
 
 SharedGlRenderer::~SharedGlRenderer()
@@ -113,8 +108,8 @@ SharedGlRenderer::~SharedGlRenderer()
         std::lock_guard<std::mutex> guard(clientLock);
         stopVrPlayer();
     }
-    if (breakoutWindow != nullptr)
-        breakoutWindow->removeComponentListener(&windowWatcher);
+    if (auto* const window = videoWindow->getWindow())
+        window->removeComponentListener(&windowWatcher);
 }
 
 // ---- clients and contexts ------------------------------------------------
@@ -158,7 +153,7 @@ void SharedGlRenderer::reattachMaster()
     if (!isOnDesktop()) {
         // A processor without an editor runs with no window of ours: the
         // master context and its window wait for the first view.
-        if (copyClients().empty() && breakoutWindow == nullptr)
+        if (copyClients().empty() && videoWindow->getWindow() == nullptr)
             return;
         makeMasterWindow();
     }
@@ -257,8 +252,7 @@ void SharedGlRenderer::upload(const std::uint8_t* pixels, int width, int height)
 
 void SharedGlRenderer::handStoreToPlayer()
 {
-    auto& player = breakoutView->getPlayer();
-    player.frameStored(&frameStore);
+    videoWindow->frameStored(&frameStore);
 }
 
 // A new video empties the store; the texture is made anew by the re-attach
@@ -492,43 +486,43 @@ std::string SharedGlRenderer::getLoadedVideoPath() const
     return publishedLoadedPath;
 }
 
-// ---- the breakout window -------------------------------------------------
+// ---- the video window ----------------------------------------------------
 
 void SharedGlRenderer::showVideoWindow(bool show)
 {
-    if (breakoutWindow == nullptr) {
-        breakoutWindow = std::make_unique<BreakoutWindow>([this](BreakoutWindow* window) { videoWindowClosed(window); });
-        breakoutWindow->setContentNonOwned(breakoutView.get(), true);
-        breakoutView->setPopoutWindowButtonCallback([this] {
-            if (breakoutWindow != nullptr)
-                breakoutWindow->popoutWindowButtonCallback();
-        });
+    auto* window = videoWindow->getWindow();
+    if (window == nullptr) {
+        window = &videoWindow->makeWindow([this] { videoWindowClosed(); });
         placeRestoredWindow();
-        breakoutWindow->addComponentListener(&windowWatcher);
+        window->addComponentListener(&windowWatcher);
         // The player's frames come from the master context.
         if (!isOnDesktop())
             reattachMaster();
     }
     if (show) {
-        breakoutWindow->setVisible(true);
-        breakoutWindow->toFront(true);
+        window->setVisible(true);
+        window->toFront(true);
     } else {
-        breakoutWindow->setVisible(false);
-        if (breakoutWindow->isMinimised()) {
-            breakoutWindow->removeComponentListener(&windowWatcher);
-            breakoutWindow.reset();
+        window->setVisible(false);
+        if (window->isMinimised()) {
+            window->removeComponentListener(&windowWatcher);
+            videoWindow->destroyWindow();
         }
     }
     publishWindowSettings();
     sendChangeMessage();
 }
 
-bool SharedGlRenderer::isWindowVisible() const { return breakoutWindow != nullptr && breakoutWindow->isVisible(); }
-
-void SharedGlRenderer::videoWindowClosed(BreakoutWindow*)
+bool SharedGlRenderer::isWindowVisible() const
 {
-    if (breakoutWindow != nullptr)
-        breakoutWindow->setVisible(false);
+    auto const* const window = videoWindow->getWindow();
+    return window != nullptr && window->isVisible();
+}
+
+void SharedGlRenderer::videoWindowClosed()
+{
+    if (auto* const window = videoWindow->getWindow())
+        window->setVisible(false);
     sendChangeMessage();
 }
 
@@ -536,13 +530,14 @@ void SharedGlRenderer::placeRestoredWindow()
 {
     if (!restoredWindowPlace.has_value())
         return;
-    breakoutWindow->setTopLeftPosition(*restoredWindowPlace);
+    videoWindow->getWindow()->setTopLeftPosition(*restoredWindowPlace);
     restoredWindowPlace.reset();
 }
 
 void SharedGlRenderer::publishWindowSettings()
 {
-    if (breakoutWindow == nullptr) {
+    auto const* const window = videoWindow->getWindow();
+    if (window == nullptr) {
         // A restored window not made yet keeps its place in the saved state.
         savedWindowExists.store(restoredWindowPlace.has_value());
         savedWindowVisible.store(false);
@@ -553,8 +548,8 @@ void SharedGlRenderer::publishWindowSettings()
         return;
     }
     savedWindowExists.store(true);
-    savedWindowVisible.store(breakoutWindow->isVisible());
-    auto const position = breakoutWindow->getScreenPosition();
+    savedWindowVisible.store(window->isVisible());
+    auto const position = window->getScreenPosition();
     savedWindowX.store(position.x);
     savedWindowY.store(position.y);
 }
@@ -563,7 +558,7 @@ void SharedGlRenderer::publishWindowSettings()
 
 void SharedGlRenderer::onSpatialiserStateUpdate(SpatialiserState event)
 {
-    breakoutView->getPlayer().onSpatialiserStateUpdate(event);
+    videoWindow->onSpatialiserStateUpdate(event);
 }
 
 void SharedGlRenderer::loadSettings(juce::XmlElement* xml)
@@ -575,9 +570,9 @@ void SharedGlRenderer::loadSettings(juce::XmlElement* xml)
     // it (a host may restore a project without opening an editor): the
     // window takes the place when it is first shown.
     if (xml->hasAttribute(windowVisibleId)) {
-        breakoutView->loadSettings(xml);
+        videoWindow->loadViewSettings(xml);
         int const x = xml->getIntAttribute(windowXId), y = xml->getIntAttribute(windowYId);
-        int const w = breakoutView->getWidth(), h = breakoutView->getHeight();
+        int const w = videoWindow->getViewWidth(), h = videoWindow->getViewHeight();
         auto const& displays = juce::Desktop::getInstance().getDisplays();
         juce::Point<int> place(x, y);
         if (!displays.getRectangleList(true).containsPoint(juce::Point<int>(x + w / 2, y + h / 2))) {
@@ -586,8 +581,8 @@ void SharedGlRenderer::loadSettings(juce::XmlElement* xml)
             place = { area.getCentreX() - w / 2, area.getCentreY() - h / 2 };
         }
         restoredWindowPlace = place;
-        if (breakoutWindow != nullptr) {
-            breakoutWindow->setVisible(false);
+        if (auto* const window = videoWindow->getWindow()) {
+            window->setVisible(false);
             placeRestoredWindow();
         }
         publishWindowSettings();
@@ -610,7 +605,7 @@ void SharedGlRenderer::saveSettings(juce::XmlElement* xml) const
     xml->setAttribute(loadedVideoFormatId, videoFormat.load());
     if (!savedWindowExists.load())
         return;
-    breakoutView->saveSettings(xml);
+    videoWindow->saveViewSettings(xml);
     xml->setAttribute(windowVisibleId, savedWindowVisible.load() ? 1 : 0);
     xml->setAttribute(windowXId, savedWindowX.load());
     xml->setAttribute(windowYId, savedWindowY.load());

@@ -2,9 +2,9 @@
 // The one video renderer of a host process. It binds the media-server
 // library, follows the host's playback time on its master GL context,
 // uploads each new frame into one texture that every video view shares and
-// keeps a copy of it for the breakout player. It also owns the breakout
-// window, forwards instance events to the breakout player, starts the VR
-// player and keeps its part of each processor's saved state.
+// keeps a copy of it for the video window's player. It also owns the video
+// window (see VideoWindow.h), forwards instance events to its player, starts
+// the VR player and keeps its part of each processor's saved state.
 //
 // Videos are opened, and servers let go, on a job thread of their own: the
 // message thread never waits for the library reading a file, and the result
@@ -23,6 +23,7 @@
 #include "spatialiser/video/MediaJobQueue.h"
 #include "spatialiser/video/MediaServer.h"
 #include "spatialiser/video/SpatialiserState.h"
+#include "spatialiser/video/VideoWindow.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -39,9 +40,6 @@
 namespace ZEV {
 
 class PluginShell;
-// The breakout window sits above the video folder: only the .cpp sees it.
-class BreakoutView;
-class BreakoutWindow;
 
 class SharedGlRenderer : public juce::OpenGLRenderer, private juce::Component, public juce::ChangeBroadcaster {
 public:
@@ -119,7 +117,7 @@ public:
     // Message thread.
     void showVideoWindow(bool show);
     bool isWindowVisible() const;
-    void videoWindowClosed(BreakoutWindow* window);
+    void videoWindowClosed();
 
     // Any thread: never blocks.
     void onSpatialiserStateUpdate(SpatialiserState event);
@@ -220,8 +218,7 @@ private:
     // Declared after the library objects: its thread ends before they go.
     std::unique_ptr<MediaJobQueue> mediaJobs { std::make_unique<MediaJobQueue>() };
 
-    std::unique_ptr<BreakoutView> breakoutView;
-    std::unique_ptr<BreakoutWindow> breakoutWindow;
+    std::unique_ptr<VideoWindow> videoWindow;
     // Message thread: where a restored window goes once it is made.
     std::optional<juce::Point<int>> restoredWindowPlace;
 

@@ -46,13 +46,6 @@ LAYERS = {
 FRAMEWORK_LIBRARIES = ['zeroconf', 'resources']
 # Tops that may include another top: the plug-in is built on the framework.
 TOP_BELOW = {'framework': [], 'spatialiser': ['framework']}
-# Arrows against the order that the design needs, each with its reason.
-EXCEPTIONS = {
-    ('spatialiser/video/SharedGlRenderer.cpp', 'spatialiser/breakout/BreakoutView.h'):
-        'the process\'s renderer builds and owns the breakout view',
-    ('spatialiser/video/SharedGlRenderer.cpp', 'spatialiser/breakout/BreakoutWindow.h'):
-        'the process\'s renderer builds and owns the breakout window',
-}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
@@ -88,7 +81,7 @@ def place(path):
     return parts[0], (parts[1] if len(parts) > 2 else '')
 
 
-def check(root, exceptions=EXCEPTIONS):
+def check(root):
     """The faults found under root, one line each."""
     faults = []
     for top in LAYERS:
@@ -116,7 +109,7 @@ def check(root, exceptions=EXCEPTIONS):
                         continue  # Corehall, JUCE, generated headers
                     if not os.path.isfile(os.path.join(root, included)):
                         faults.append(f'{rel}: #include "{included}" names no file')
-                    elif target not in allowed and (rel, included) not in exceptions:
+                    elif target not in allowed:
                         faults.append(f'{rel}: #include "{included}" runs from {top_}/{folder or "."}/ '
                                       f'to {target[0]}/{target[1] or "."}/, which the layering does not allow')
     return faults
@@ -145,9 +138,6 @@ def self_test():
         ('unknown folder fails', {'framework/misc/A.h': ''}, 1),
         ('entry file includes any folder', {'spatialiser/Entry.cpp': '#include "spatialiser/editor/B.h"',
                                             'spatialiser/editor/B.h': ''}, 0),
-        ('listed exception passes', {'spatialiser/video/SharedGlRenderer.cpp':
-                                     '#include "spatialiser/breakout/BreakoutView.h"',
-                                     'spatialiser/breakout/BreakoutView.h': ''}, 0),
     ]
     failed = 0
     for name, files, expected in cases:
