@@ -39,15 +39,20 @@ TEST(FormshiftBinauralRate, NoticeWhileTheRateHasNoFilters)
         shown = c.notice;
 
         // The output says the same: binaural, or silence on every channel.
-        processor.setSpeakerOutput(ZEV::OutputType::Binaural);
-        fillNoise(buffer, 4);
-        processor.processBlock(buffer, midi);
-        if (c.notice) {
-            EXPECT_EQ(buffer.getMagnitude(0, kFrames), 0.0f) << c.rate;
-        } else {
-            EXPECT_GT(buffer.getMagnitude(0, 0, kFrames), 0.0f) << c.rate;
-            EXPECT_EQ(buffer.getMagnitude(5, 0, kFrames), 0.0f) << c.rate;
-        }
+        // Right after a preparation a block may still pass through (the
+        // shell's own reconfiguration, the announced formats on their way):
+        // blocks are run until one is binaural, within a bound.
+        const auto binauralOrSilent = [&] {
+            processor.setSpeakerOutput(ZEV::OutputType::Binaural);
+            fillNoise(buffer, 4);
+            processor.processBlock(buffer, midi);
+            if (c.notice)
+                return buffer.getMagnitude(0, kFrames) == 0.0f;
+            return buffer.getMagnitude(0, 0, kFrames) > 0.0f && buffer.getMagnitude(5, 0, kFrames) == 0.0f;
+        };
+        EXPECT_TRUE(waitFor(binauralOrSilent))
+            << c.rate << ": the output stayed " << (c.notice ? "audible" : "other than binaural") << "; channel 0 "
+            << buffer.getMagnitude(0, 0, kFrames) << ", channel 5 " << buffer.getMagnitude(5, 0, kFrames);
         EXPECT_TRUE(waitFor([&] {
             const auto values = page->valuesOf(ZEVConverter::kBinauralRateNoticeKey);
             return (!values.empty() && values.back() == 1.0) == c.notice;
