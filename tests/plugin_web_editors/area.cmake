@@ -3,7 +3,8 @@
 # editors loading their pages in the system web view (WebKitGTK, forked
 # from this program as from a host), the controller view's one-page rule,
 # Helmix's height limit on screens of 700 and 1200 pixels, the forked
-# child's exit, and the native editors. Writes a screen grab of each editor
+# child's exit, a web view closed while its process reports a page event,
+# and the native editors. Writes a screen grab of each editor
 # into build/gallery/.
 zev_test_area(LAYER plugin LINK shared XVFB)
 if(ZEV_TEST_TARGET)
