@@ -17,7 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -25,9 +27,22 @@ namespace {
 
 using namespace WebEditorTest;
 
-// Process ids whose parent is this process.
-std::vector<pid_t> children()
+// The name the kernel gives a process (its comm).
+std::string processName(const std::string& pid)
 {
+    std::ifstream comm("/proc/" + pid + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// Process ids of this program's children that run this program: the web
+// view's process is a fork of it. Programs the toolkit runs are not
+// counted (JUCE asks /usr/bin/gsettings for the desktop's theme and scale,
+// and one slower than its 200 ms wait stays unreaped until the host ends).
+std::vector<pid_t> webViewProcesses()
+{
+    std::string const self = processName("self");
     std::vector<pid_t> found;
     DIR* proc = opendir("/proc");
     if (proc == nullptr)
@@ -45,11 +60,27 @@ std::vector<pid_t> children()
         char state = 0;
         pid_t parent = 0;
         rest >> state >> parent;
-        if (parent == getpid())
+        if (parent == getpid() && processName(entry->d_name) == self)
             found.push_back(pid);
     }
     closedir(proc);
     return found;
+}
+
+// What each child is, for a failure message: its state and command line.
+std::string describe(std::vector<pid_t> const& pids)
+{
+    std::string text;
+    for (pid_t const pid : pids) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        text += "\n  " + line.substr(0, 60) + " | " + command;
+    }
+    return text;
 }
 
 // The child's end: its status, or -1 when it has not ended in time.
@@ -78,9 +109,10 @@ TEST(ForkedChild, WebViewChildLeavesNoCrashLogAndNoProcess)
         ASSERT_NE(editor, nullptr);
         show(*editor);
         EXPECT_TRUE(gui_test::pumpUntil([&] { return editor->getWebView().finishedUrl.startsWith("http"); }, 30000));
-        EXPECT_FALSE(children().empty()) << "the web view runs in a child";
+        EXPECT_FALSE(webViewProcesses().empty()) << "the web view runs in a child";
     }
-    EXPECT_TRUE(children().empty());
+    auto const left = webViewProcesses();
+    EXPECT_TRUE(left.empty()) << "left after the editor closed:" << describe(left);
     EXPECT_FALSE(ZEV::crashLogExists());
 }
 
