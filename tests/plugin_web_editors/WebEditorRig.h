@@ -5,6 +5,7 @@
 // thread (tests/support/gui/gui_main.cpp).
 #include "control/PluginProcessor.h"
 #include "converter/PluginProcessor.h"
+#include "converter/ReactUIConverter.h"
 #include "plugin_widgets/gui_test_support.h"
 
 #include "support/PagesHome.h"
@@ -69,6 +70,22 @@ inline void show(juce::Component& editor, int x = 20, int y = 20)
     editor.setTopLeftPosition(x, y);
     editor.addToDesktop(0);
     editor.setVisible(true);
+}
+
+// Formshift's web editor of the processor, on the screen once its page has
+// loaded; null when the editor is not the web editor or no page loaded
+// within 30 s.
+inline std::unique_ptr<ZEV::UI::ReactUIConverter> showConverterPage(ZEVConverter& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> made(processor.createEditor());
+    if (dynamic_cast<ZEV::UI::ReactUIConverter*>(made.get()) == nullptr)
+        return nullptr;
+    std::unique_ptr<ZEV::UI::ReactUIConverter> editor(static_cast<ZEV::UI::ReactUIConverter*>(made.release()));
+    show(*editor);
+    auto& view = editor->getWebView();
+    if (!gui_test::pumpUntil([&] { return view.finishedUrl.startsWith("http"); }, 30000))
+        return nullptr;
+    return editor;
 }
 
 // Grabs the editor's window as it is on the screen (the embedded web view

@@ -5,8 +5,6 @@
 // still queued must find the view gone.
 #include "WebEditorRig.h"
 
-#include "converter/ReactUIConverter.h"
-
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -81,11 +79,8 @@ TEST(WebViewClose, WhileItsProcessReportsAPageEvent)
 {
     ZEVConverter processor;
     ASSERT_TRUE(waitForInstance([&] { return processor.getUiInstance(); }));
-    std::unique_ptr<juce::AudioProcessorEditor> made(processor.createEditor());
-    auto* editor = dynamic_cast<ZEV::UI::ReactUIConverter*>(made.get());
-    ASSERT_NE(editor, nullptr);
-    show(*editor);
-    ASSERT_TRUE(gui_test::pumpUntil([&] { return editor->getWebView().finishedUrl.startsWith("http"); }, 30000));
+    auto editor = showConverterPage(processor);
+    ASSERT_NE(editor, nullptr) << "no converter page within 30 s";
 
     // Without running the message loop, ask for a page: the process reports
     // that it is about to load it, and the reader thread waits (in a futex,
@@ -103,7 +98,7 @@ TEST(WebViewClose, WhileItsProcessReportsAPageEvent)
     auto const started = std::chrono::steady_clock::now();
     {
         Watchdog watchdog(std::chrono::seconds(20), "closing a web view while its process reports hung the host");
-        made.reset();
+        editor.reset();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 

@@ -5,7 +5,6 @@
 // nothing for a child.
 #include "WebEditorRig.h"
 
-#include "converter/ReactUIConverter.h"
 #include "framework/crash/CrashHandler.h"
 #include "framework/crash/SharedInitialiser.h"
 
@@ -104,11 +103,8 @@ TEST(ForkedChild, WebViewChildLeavesNoCrashLogAndNoProcess)
     {
         ZEVConverter processor;
         ASSERT_TRUE(waitForInstance([&] { return processor.getUiInstance(); }));
-        std::unique_ptr<juce::AudioProcessorEditor> made(processor.createEditor());
-        auto* editor = dynamic_cast<ZEV::UI::ReactUIConverter*>(made.get());
-        ASSERT_NE(editor, nullptr);
-        show(*editor);
-        EXPECT_TRUE(gui_test::pumpUntil([&] { return editor->getWebView().finishedUrl.startsWith("http"); }, 30000));
+        auto const editor = showConverterPage(processor);
+        ASSERT_NE(editor, nullptr) << "no converter page within 30 s";
         EXPECT_FALSE(webViewProcesses().empty()) << "the web view runs in a child";
     }
     auto const left = webViewProcesses();
