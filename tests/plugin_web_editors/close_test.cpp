@@ -5,11 +5,12 @@
 // still queued must find the view gone.
 #include "WebEditorRig.h"
 
+#include "support/WaitFor.h"
+
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -86,13 +87,7 @@ TEST(WebViewClose, WhileItsProcessReportsAPageEvent)
     // that it is about to load it, and the reader thread waits (in a futex,
     // not in poll) for the message thread.
     editor->getWebView().goToURL(editor->getPageAddress() + "&again=1");
-    bool reported = false;
-    for (int waited = 0; waited < 10000 && !reported; waited += 5) {
-        reported = readerSystemCall() == SYS_futex;
-        if (!reported)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(reported) << "the web view's process reported nothing within 10 s (reader thread in system call "
+    ASSERT_TRUE(ZEVTest::waitFor([] { return readerSystemCall() == SYS_futex; }, 10000)) << "the web view's process reported nothing within 10 s (reader thread in system call "
                           << readerSystemCall() << ")";
 
     auto const started = std::chrono::steady_clock::now();
