@@ -7,19 +7,22 @@
 #include "media_server/SparseMatroska.h"
 
 #include <chrono>
+#include <fstream>
 
 namespace {
 
 using namespace video_test;
 using Renderer = ZEV::SharedGlRenderer;
 
-// The longest gap between the ticks of a 5 ms message-thread timer: how long
-// the message thread was held at once.
+// The longest time the message thread was held at once: the longest gap
+// between the ticks of a 5 ms message-thread timer, less the time the thread
+// spent waiting for a core meanwhile (a loaded machine is not a stall).
 class StallMeter : private juce::Timer {
 public:
     StallMeter()
     {
         last = now();
+        lastWaited = waitedForACoreMs();
         startTimer(5);
     }
     ~StallMeter() override { stopTimer(); }
@@ -32,13 +35,23 @@ public:
 
 private:
     static double now() { return juce::Time::getMillisecondCounterHiRes(); }
+    // The calling thread's time runnable but not running (the kernel's
+    // schedstat: run time, wait time, time slices), in milliseconds.
+    static double waitedForACoreMs()
+    {
+        std::ifstream stat("/proc/thread-self/schedstat");
+        unsigned long long ran = 0, waited = 0;
+        stat >> ran >> waited;
+        return static_cast<double>(waited) / 1.0e6;
+    }
     void timerCallback() override
     {
-        double const t = now();
-        longest = std::max(longest, t - last);
+        double const t = now(), waited = waitedForACoreMs();
+        longest = std::max(longest, (t - last) - (waited - lastWaited));
         last = t;
+        lastWaited = waited;
     }
-    double last = 0.0, longest = 0.0;
+    double last = 0.0, lastWaited = 0.0, longest = 0.0;
 };
 
 // Counts the renderer's change messages (every open is answered with one).
