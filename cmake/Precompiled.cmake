@@ -4,20 +4,19 @@
 # file: every file still includes what it uses.
 include_guard(GLOBAL)
 
-# TRUE in <out> when <target> links JUCE (our JUCE library or the hosting
-# one), directly or through the targets it links.
-function(zev_links_juce target out)
+# In <out>: <target> and every name it links, directly or through targets
+# (a target imported in another folder is only a name here).
+function(zev_link_closure target out)
   set(_seen "")
   set(_queue ${target})
   while(_queue)
     list(POP_FRONT _queue _t)
-    if(_t IN_LIST _seen OR NOT TARGET ${_t})
+    if(_t IN_LIST _seen)
       continue()
     endif()
     list(APPEND _seen ${_t})
-    if(_t STREQUAL "zev_juce" OR _t STREQUAL "zev_juce_hosting")
-      set(${out} TRUE PARENT_SCOPE)
-      return()
+    if(NOT TARGET ${_t})
+      continue()
     endif()
     set(_links "")
     get_target_property(_type ${_t} TYPE)
@@ -38,7 +37,7 @@ function(zev_links_juce target out)
       endif()
     endforeach()
   endwhile()
-  set(${out} FALSE PARENT_SCOPE)
+  set(${out} ${_seen} PARENT_SCOPE)
 endfunction()
 
 # A plug-in's or the framework's JUCE code.
@@ -49,18 +48,65 @@ function(zev_precompile_juce target)
 endfunction()
 
 # A test program: GoogleTest, the standard headers most tests use, and JUCE
-# when the program links it. Only where it pays: the header is compiled once
-# per program (JUCE's takes about as long as three test files save).
+# when the program links it. The header is compiled once for all programs
+# that would compile it alike, by a library of one empty file of its own:
+# what tells them apart is the JUCE library they link, the plug-in whose
+# definitions they take and the _REENTRANT that avahi's flags add, since the
+# header's text tests those (GCC refuses a header built with other macros).
 function(zev_precompile_test target)
+  zev_link_closure(${target} _linked)
+  set(_kind plain)
+  if(zev_juce_hosting IN_LIST _linked)
+    set(_kind juce_hosting)
+  elseif(zev_juce IN_LIST _linked)
+    set(_kind juce)
+  endif()
+  foreach(_t IN LISTS _linked)
+    if(TARGET ${_t})
+      get_target_property(_plugin_code ${_t} JUCE_PLUGIN_CODE)
+      if(_plugin_code)
+        string(APPEND _kind _${_t})
+        break()
+      endif()
+    endif()
+  endforeach()
+  if("PkgConfig::ZEV_DNS_SD" IN_LIST _linked)
+    string(APPEND _kind _reentrant)
+  endif()
+
+  set(_owner zev_test_pch_${_kind})
+  if(NOT TARGET ${_owner})
+    set(_empty ${CMAKE_BINARY_DIR}/${_owner}.cpp)
+    file(CONFIGURE OUTPUT ${_empty} CONTENT "")
+    add_library(${_owner} OBJECT ${_empty})
+    get_target_property(_libs ${target} LINK_LIBRARIES)
+    target_link_libraries(${_owner} PRIVATE ${_libs})
+    # Compiled as the programs are: a later -fPIE cancels a library's -fPIC.
+    target_compile_options(${_owner} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    target_precompile_headers(${_owner} PRIVATE
+      <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <functional> <memory> <string> <thread> <vector>)
+    if(NOT _kind MATCHES "^plain")
+      target_precompile_headers(${_owner} PRIVATE <juce_audio_processors/juce_audio_processors.h>)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${_owner})
+endfunction()
+
+# A test program's files are compiled a few at a time in one unit, which
+# parses the shared header and instantiates GoogleTest's and JUCE's templates
+# once for all of them. A file that includes X11's headers stays on its own:
+# their macros (KeyPress, Bool, None...) break the JUCE code after them.
+function(zev_unity_test target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   get_target_property(_sources ${target} SOURCES)
-  list(LENGTH _sources _count)
-  zev_links_juce(${target} _juce)
-  if(_count LESS 2 OR (_juce AND _count LESS 3))
-    return()
-  endif()
-  target_precompile_headers(${target} PRIVATE
-    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <functional> <memory> <string> <thread> <vector>)
-  if(_juce)
-    target_precompile_headers(${target} PRIVATE <juce_audio_processors/juce_audio_processors.h>)
-  endif()
+  foreach(_source IN LISTS _sources)
+    get_filename_component(_path ${_source} ABSOLUTE)
+    if(_path MATCHES "\\.cpp$" AND EXISTS ${_path})
+      file(STRINGS ${_path} _x11 REGEX "#include [<\"](X11/|.*virtual_display\\.h)")
+      if(_x11)
+        set_source_files_properties(${_path} TARGET_DIRECTORY ${target}
+          PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
 endfunction()

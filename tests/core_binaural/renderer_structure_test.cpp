@@ -19,7 +19,7 @@ using ZEV::AmbiBinauralRendererImpl;
 using ZEV::AmbisonicIRContainer;
 using ZEV::AmbisonicsFormat;
 
-struct SetCase {
+struct StructureSetCase {
     int order;
     float rate;
     float const* const* coefs;
@@ -27,9 +27,9 @@ struct SetCase {
     std::vector<int32_t> expectedTaps;
 };
 
-std::vector<SetCase> const& allSets()
+std::vector<StructureSetCase> const& allSets()
 {
-    static std::vector<SetCase> const sets = {
+    static std::vector<StructureSetCase> const sets = {
         { 2, 44100.0f, ZEV::ambiCoefs_2c_44100, ZEV::kNumTaps_2c_44100, { 161, 165, 163, 69, 65, 160, 164, 64, 166 } },
         { 2, 48000.0f, ZEV::ambiCoefs_2c_48000, ZEV::kNumTaps_2c_48000, { 180, 184, 181, 77, 80, 179, 183, 84, 185 } },
         { 2, 96000.0f, ZEV::ambiCoefs_2c_96000, ZEV::kNumTaps_2c_96000, { 381, 388, 383, 174, 180, 378, 386, 188, 390 } },
@@ -53,7 +53,7 @@ AmbisonicIRContainer lookUp(int order, float rate)
 
 TEST(BinauralFilterSets, EveryRateFindsItsOwnSetWithTheFixedTapCounts)
 {
-    for (SetCase const& s : allSets()) {
+    for (StructureSetCase const& s : allSets()) {
         SCOPED_TRACE(testing::Message() << "order " << s.order << " rate " << s.rate);
         AmbisonicIRContainer const ir = lookUp(s.order, s.rate);
         EXPECT_EQ(ir.coefs, s.coefs);
@@ -83,7 +83,7 @@ TEST(BinauralFilterSets, OnlyExactRatesSelectASet)
 // and on the right ear the same (m >= 0) or its negative (m < 0).
 TEST(BinauralRenderer, EachChannelReachesTheEarsWithItsResponseAndSymmetry)
 {
-    for (SetCase const& s : allSets()) {
+    for (StructureSetCase const& s : allSets()) {
         int const length = 800;
         AmbiBinauralRendererImpl renderer(s.rate, length, formatOf(s.order));
         for (int c = 0; c < channelsOf(s.order); ++c) {

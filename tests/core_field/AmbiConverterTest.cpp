@@ -12,10 +12,10 @@ using ZEV::AmbiConverterImpl;
 using ZEV::AmbisonicsFormat;
 using ZEV::AudioBufferList;
 using FieldTest::Direction;
+using FieldTest::F;
 
 namespace {
 
-AmbisonicsFormat F(int f) { return static_cast<AmbisonicsFormat>(f); }
 int channelsOf(int f) { return ZEV::AMBI::getNumChannels(F(f)); }
 int orderOf(int f) { return ZEV::AMBI::getAmbisonicOrder(F(f)); }
 int orderOfChannel(int k) { return k < 1 ? 0 : k < 4 ? 1 : k < 9 ? 2 : 3; }

@@ -17,10 +17,9 @@ using ZEV::AmbiTransformationImpl;
 using ZEV::AudioBufferList;
 using ZEV::ZvQuat;
 using FieldTest::Direction;
+using FieldTest::F;
 
 namespace {
-
-AmbisonicsFormat F(int f) { return static_cast<AmbisonicsFormat>(f); }
 
 ZvQuat const kTurn { 0.2f, 0.5f, -0.3f, 0.787401f }; // unit within float rounding
 

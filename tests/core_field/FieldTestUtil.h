@@ -14,6 +14,9 @@ namespace FieldTest {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The format numbered as the tables number it.
+inline ZEV::AmbisonicsFormat F(int f) { return static_cast<ZEV::AmbisonicsFormat>(f); }
+
 // A direction as ambiX sees it: azimuth counter-clockwise from the front,
 // elevation up, radians.
 struct Direction {

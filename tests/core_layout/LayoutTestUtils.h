@@ -10,6 +10,9 @@
 
 namespace LayoutTest {
 
+constexpr float kScale = 0.05f;
+constexpr double kPi = 3.14159265358979323846;
+
 // Real SN3D spherical harmonics in ACN order without Condon-Shortley phase,
 // up to order 3, from the ambiX unit vector (x front, y left, z up).
 inline std::vector<double> sn3d(double x, double y, double z, int order)

@@ -11,12 +11,11 @@
 #include "engine/core/Zv_SpeakerConfigurator.h"
 
 using namespace ZEV;
+using LayoutTest::kPi;
+using LayoutTest::kScale;
 using LayoutTest::legendreSum;
 
 namespace {
-
-constexpr float kScale = 0.05f;
-constexpr double kPi = 3.14159265358979323846;
 
 std::vector<float> values(AmbiAnalysis const& analysis)
 {

@@ -12,12 +12,11 @@
 #include "engine/core/Zv_QuatMath.h"
 
 using namespace ZEV;
+using LayoutTest::kPi;
+using LayoutTest::kScale;
 using LayoutTest::legendreSum;
 
 namespace {
-
-constexpr float kScale = 0.05f;
-constexpr double kPi = 3.14159265358979323846;
 
 ZvQuat axisQuat(ZvVector axis, float angle)
 {

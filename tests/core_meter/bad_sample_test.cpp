@@ -16,8 +16,8 @@ namespace {
 
 using namespace ZEV;
 
-constexpr int kRate = 48000;
-constexpr int kBlock = 480;
+using ZEVTest::kBlock;
+using ZEVTest::kRate;
 constexpr int kChannels = 9;
 
 // One block of a 1 kHz tone arriving from the front-left, in second-order

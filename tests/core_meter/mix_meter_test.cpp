@@ -15,8 +15,8 @@ namespace {
 
 using namespace ZEV;
 
-constexpr int kRate = 48000;
-constexpr int kBlock = 480;
+using ZEVTest::kBlock;
+using ZEVTest::kRate;
 
 // A mix of numChannels channels with `signal` encoded at gains[c].
 struct Mix {

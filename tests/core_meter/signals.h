@@ -7,6 +7,9 @@
 namespace ZEVTest {
 
 constexpr double kPi = 3.14159265358979323846;
+// The meters' tests run at 48 kHz in blocks of 10 ms.
+constexpr int kRate = 48000;
+constexpr int kBlock = 480;
 
 inline std::vector<float> sine(double frequency, double amplitude, double seconds, int rate, double phase = 0.0)
 {

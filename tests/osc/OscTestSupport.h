@@ -1,6 +1,7 @@
 #pragma once
 // Loopback peers for the OSC tests: a plain POSIX UDP socket, child
 // processes (liblo's command-line tools, python3-liblo scripts) and waiting.
+#include <oscpack/ip/IpEndpointName.h>
 #include <oscpack/osc/OscOutboundPacketStream.h>
 
 #include <chrono>
@@ -14,6 +15,8 @@ namespace OscTest {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+inline IpEndpointName loopback(int port) { return IpEndpointName(127, 0, 0, 1, port); }
 
 // A UDP socket bound to 127.0.0.1 (or every address), on a free port
 // unless one is given.

@@ -20,8 +20,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-IpEndpointName loopback(int port) { return IpEndpointName(127, 0, 0, 1, port); }
-
 using Bytes = std::vector<char>;
 
 void put32(Bytes& out, uint32_t v)

@@ -18,8 +18,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-IpEndpointName loopback(int port) { return IpEndpointName(127, 0, 0, 1, port); }
-
 class LastValueListener : public osc::OscPacketListener {
 public:
     std::atomic<int> lastValue { -1 };

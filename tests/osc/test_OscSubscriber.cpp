@@ -29,8 +29,6 @@ protected:
     }
 };
 
-IpEndpointName loopback(int port) { return IpEndpointName(127, 0, 0, 1, port); }
-
 struct Subscription {
     double atMs;
     std::string types;

@@ -1,6 +1,7 @@
 // The mirror of a spatialiser instance against the real UI server: puck
 // placement from another client's changes, the keys a drag sends, distance
 // and input type, focus and names.
+#include "BreakoutInstances.h"
 #include "plugin_widgets/gui_test_support.h"
 #include "spatialiser/breakout/EquirectPannerUiClient.h"
 #include "spatialiser/processor/PluginProcessor.h"
@@ -13,18 +14,12 @@
 
 using ZEV::EquirectPannerUiClient;
 using ZEVTest::UiPeer;
+using breakout_test::makeInstance;
 
 namespace {
 
 // A component keeps its alpha in eight bits.
 constexpr float kAlphaStep = 1.0f / 255.0f;
-
-std::unique_ptr<ZEV::Audio::ZEVSpatialiser> makeInstance()
-{
-    auto processor = std::make_unique<ZEV::Audio::ZEVSpatialiser>();
-    EXPECT_TRUE(gui_test::pumpUntil([&] { return processor->getUiInstance() >= 0; }));
-    return processor;
-}
 
 std::unique_ptr<EquirectPannerUiClient> makeMirror(ZEV::Audio::ZEVSpatialiser& processor)
 {

@@ -1,20 +1,17 @@
 // The breakout player's queue of instance events: 500 wait at most, and an
 // event that finds the queue full is dropped while the waiting ones stay.
-#include "plugin_widgets/gui_test_support.h"
-#include "spatialiser/breakout/BreakoutPlayer.h"
-#include "spatialiser/processor/PluginProcessor.h"
+#include "BreakoutInstances.h"
 #include "spatialiser/video/SharedGlRenderer.h"
 
 #include <memory>
 
 using ZEV::BreakoutPlayer;
 using ZEV::SpatialiserState;
+using breakout_test::event;
 
 namespace {
 
 constexpr int kCapacity = 500;
-
-SpatialiserState event(uint32_t state, int instance) { return { state, (int16_t)instance }; }
 
 } // namespace
 

@@ -1,9 +1,7 @@
 // The breakout player's mirrors: instance events become one mirror per
 // instance with named pucks and labels under them, shown in the flat
 // projection and hidden in the sphere.
-#include "plugin_widgets/gui_test_support.h"
-#include "spatialiser/breakout/BreakoutPlayer.h"
-#include "spatialiser/processor/PluginProcessor.h"
+#include "BreakoutInstances.h"
 #include "spatialiser/video/SharedGlRenderer.h"
 
 #include <memory>
@@ -11,18 +9,8 @@
 using ZEV::BreakoutPlayer;
 using ZEV::SpatialiserState;
 
-namespace {
-
-std::unique_ptr<ZEV::Audio::ZEVSpatialiser> makeInstance()
-{
-    auto processor = std::make_unique<ZEV::Audio::ZEVSpatialiser>();
-    EXPECT_TRUE(gui_test::pumpUntil([&] { return processor->getUiInstance() >= 0; }));
-    return processor;
-}
-
-SpatialiserState event(uint32_t state, int instance) { return { state, (int16_t)instance }; }
-
-} // namespace
+using breakout_test::event;
+using breakout_test::makeInstance;
 
 TEST(PlayerMirrors, CreatedThenDestroyedWhileHiddenLeavesNoMirror)
 {

@@ -11,8 +11,8 @@ using ZEV::BreakoutView;
 
 namespace {
 
-struct ViewRig {
-    ViewRig() { setenv("AVAHI_COMPAT_NOWARN", "1", 1); }
+struct LayoutRig {
+    LayoutRig() { setenv("AVAHI_COMPAT_NOWARN", "1", 1); }
     BreakoutView view;
 };
 
@@ -20,7 +20,7 @@ struct ViewRig {
 
 TEST(ViewLayout, SizesAreLimitedPerProjection)
 {
-    ViewRig rig;
+    LayoutRig rig;
     auto& view = rig.view;
     EXPECT_EQ(view.getBounds().getWidth(), 957); // the sphere's default
     struct Case {
@@ -37,7 +37,7 @@ TEST(ViewLayout, SizesAreLimitedPerProjection)
 
 TEST(ViewLayout, EachProjectionReturnsToItsSize)
 {
-    ViewRig rig;
+    LayoutRig rig;
     auto& view = rig.view;
     view.setProjection(2);
     EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(0, 0, 650, 325)); // no flat size recorded yet
@@ -50,7 +50,7 @@ TEST(ViewLayout, EachProjectionReturnsToItsSize)
 
 TEST(ViewLayout, PlayerAndBorderInAThousandBySevenHundredView)
 {
-    ViewRig rig;
+    LayoutRig rig;
     rig.view.setSize(1000, 700);
     EXPECT_EQ(rig.view.getPlayer().getBounds(), juce::Rectangle<int>(16, 61, 913, 623));
     EXPECT_EQ(rig.view.getBorderBounds(), juce::Rectangle<int>(14, 59, 917, 627));
@@ -58,7 +58,7 @@ TEST(ViewLayout, PlayerAndBorderInAThousandBySevenHundredView)
 
 TEST(ViewKeys, PlainKeysTurnTheCameraShiftADoesNot)
 {
-    ViewRig rig;
+    LayoutRig rig;
     auto& player = rig.view.getPlayer();
     EXPECT_FALSE(rig.view.keyPressed(juce::KeyPress('a', {}, 'a'))); // no camera before the GL start
     breakout_test::putOnScreen(rig.view, 1000, 700);
@@ -84,7 +84,7 @@ TEST(ViewSettings, RoundTripAndLimits)
 {
     juce::XmlElement saved("state");
     {
-        ViewRig rig;
+        LayoutRig rig;
         rig.view.setProjection(2);
         rig.view.setSize(1000, 500);
         rig.view.saveSettings(&saved);
@@ -95,7 +95,7 @@ TEST(ViewSettings, RoundTripAndLimits)
     EXPECT_EQ(saved.getIntAttribute("SphericalHeight"), 957);
     EXPECT_EQ(saved.getIntAttribute("windowProj"), 2);
 
-    ViewRig restored;
+    LayoutRig restored;
     restored.view.loadSettings(&saved);
     EXPECT_EQ(restored.view.getProjection(), 2);
     EXPECT_EQ(restored.view.getBounds(), juce::Rectangle<int>(0, 0, 1000, 500));
@@ -107,14 +107,14 @@ TEST(ViewSettings, RoundTripAndLimits)
     huge.setAttribute("SphericalWidth", 100000);
     huge.setAttribute("SphericalHeight", 100000);
     huge.setAttribute("windowProj", 1);
-    ViewRig limited;
+    LayoutRig limited;
     limited.view.loadSettings(&huge);
     auto const area = juce::Desktop::getInstance().getDisplays().getRectangleList(true).getBounds();
     EXPECT_LE(limited.view.getWidth(), juce::jmax(650, area.getWidth()));
     EXPECT_LE(limited.view.getHeight(), juce::jmax(300, area.getHeight()));
 
     juce::XmlElement empty("state");
-    ViewRig blank;
+    LayoutRig blank;
     blank.view.loadSettings(&empty);
     EXPECT_EQ(blank.view.getProjection(), 0);
     EXPECT_EQ(blank.view.getBounds(), juce::Rectangle<int>(0, 0, 650, 325));

@@ -19,8 +19,8 @@ namespace {
 
 constexpr unsigned short kFirstKey = 5;
 constexpr unsigned short kOwnKey = 9;
-constexpr unsigned short kLastKey = 10;
-constexpr int kPitch = 1; // on key 6
+constexpr unsigned short kOrderLastKey = 10;
+constexpr int kPitchIndex = 1; // on key 6
 
 // Holds the thread that arrives (the UI client thread) until the test lets
 // it go; only the first `holds` arrivals wait.
@@ -63,12 +63,12 @@ struct ReleaseAll {
     ~ReleaseAll() { hold->release(1000); }
 };
 
-struct Case {
+struct OrderCase {
     bool takesReplay;
     double ownKeyAfterTheReplay;
 };
 
-class ReplayOrder : public testing::TestWithParam<Case> {};
+class ReplayOrder : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(ReplayOrder, ReplayArrivingAfterTheOwnerSetItsValue)
 {
@@ -81,7 +81,7 @@ TEST_P(ReplayOrder, ReplayArrivingAfterTheOwnerSetItsValue)
     bridge.handlers[kFirstKey].callback = [hold](double) { hold->arrive(); };
     bridge.handlers[kOwnKey].callback = [&own](double value) { own.store(value); };
     bridge.handlers[kOwnKey].takesReplay = GetParam().takesReplay;
-    bridge.handlers[kLastKey].callback = [hold, &replayed](double value) {
+    bridge.handlers[kOrderLastKey].callback = [hold, &replayed](double value) {
         replayed.store(value);
         hold->arrive();
     };
@@ -89,7 +89,7 @@ TEST_P(ReplayOrder, ReplayArrivingAfterTheOwnerSetItsValue)
 
     ASSERT_TRUE(hold->waitForArrivals(1));
     own.store(3.0); // the owner's choice, not announced yet
-    auto& pitch = processor.parameter(kPitch); // a host change, sent as it is made
+    auto& pitch = processor.parameter(kPitchIndex); // a host change, sent as it is made
     pitch.setValue(static_cast<float>(pitch.normalise(30.0)));
     hold->release(1);
     ASSERT_TRUE(hold->waitForArrivals(2));
@@ -110,8 +110,8 @@ TEST_P(ReplayOrder, ReplayArrivingAfterTheOwnerSetItsValue)
 // A key that takes the replay holds the server's stale 0 until the owner's
 // announcement comes back; one that declines it keeps the owner's value.
 INSTANTIATE_TEST_SUITE_P(Bridge, ReplayOrder,
-                         testing::Values(Case { true, 0.0 }, Case { false, 3.0 }),
-                         [](const testing::TestParamInfo<Case>& info) {
+                         testing::Values(OrderCase { true, 0.0 }, OrderCase { false, 3.0 }),
+                         [](const testing::TestParamInfo<OrderCase>& info) {
                              return info.param.takesReplay ? "KeyTakingTheReplay" : "KeyDecliningTheReplay";
                          });
 

@@ -16,7 +16,7 @@ namespace {
 using namespace ConversionTest;
 using ZEV::AmbisonicsFormat;
 
-constexpr int kFrames = 512;
+constexpr int kWaveFrames = 512;
 
 // Gains of a direction in the engine's eight-channel form, through Corehall's
 // own converter from the ambiX encoding.
@@ -83,15 +83,15 @@ TEST_P(PlaneWave, OutputIsTheEncodingOfTheTurnedDirection)
     if (c.output == 7 && c.input != 3)
         std::fill(expected.begin() + 9, expected.end(), 0.0);
 
-    const std::vector<float> signal = noise(kFrames, 11);
-    Block block(c.channels, outputs, kFrames);
+    const std::vector<float> signal = noise(kWaveFrames, 11);
+    Block block(c.channels, outputs, kWaveFrames);
     for (int k = 0; k < 3; ++k) {
         block.fill(inputGains, signal);
         block.process(rig);
     }
     for (int ch = 0; ch < block.numChannels(); ++ch) {
         const double gain = ch < int(expected.size()) ? expected[size_t(ch)] : 0.0;
-        for (int i = 0; i < kFrames; ++i)
+        for (int i = 0; i < kWaveFrames; ++i)
             ASSERT_NEAR(block.samples[size_t(ch)][size_t(i)], gain * signal[size_t(i)], 2e-5)
                 << "channel " << ch << " frame " << i;
     }
@@ -129,14 +129,14 @@ TEST(PlaneWaveEightChannel, FirstOrderOfTheTurnedDirection)
     const auto inputGains = eightChannelForm(encodeAmbiX(source, 2), AmbisonicsFormat::AmbiX2nd);
     const auto expected = encodeAmbiX(turned, 1);
 
-    const std::vector<float> signal = noise(kFrames, 12);
-    Block block(8, 9, kFrames);
+    const std::vector<float> signal = noise(kWaveFrames, 12);
+    Block block(8, 9, kWaveFrames);
     for (int k = 0; k < 3; ++k) {
         block.fill(inputGains, signal);
         block.process(rig);
     }
     for (int ch = 0; ch < 4; ++ch)
-        for (int i = 0; i < kFrames; ++i)
+        for (int i = 0; i < kWaveFrames; ++i)
             ASSERT_NEAR(block.samples[size_t(ch)][size_t(i)], expected[size_t(ch)] * signal[size_t(i)], 2e-5)
                 << "channel " << ch;
 }
@@ -165,10 +165,10 @@ TEST(PlaneWaveBinaural, LouderEarFollowsTheTurn)
         rig.conversion.setOutputType(1);
         rig.controls.yawDegrees = c.yaw;
         const auto gains = encodeAmbiX(fromAzimuthElevation(c.azimuth, 0), c.input == 3 ? 3 : 2);
-        Block block(c.channels, outputs, kFrames);
+        Block block(c.channels, outputs, kWaveFrames);
         double left = 0.0, right = 0.0;
         for (int k = 0; k < 6; ++k) {
-            block.fill(gains, noise(kFrames, 20 + unsigned(k)));
+            block.fill(gains, noise(kWaveFrames, 20 + unsigned(k)));
             block.process(rig);
             if (k < 2)
                 continue;

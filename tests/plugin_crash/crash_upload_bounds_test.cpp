@@ -21,7 +21,7 @@ using namespace crash_test;
 using ffmpeg_test::LoopbackHttpServer;
 using Stall = LoopbackHttpServer::Answer::Stall;
 
-constexpr auto kLoopback = ZEV::AddressRule::httpsOrLoopbackHttp;
+constexpr auto kLoopbackRule = ZEV::AddressRule::httpsOrLoopbackHttp;
 
 juce::uint32 since(juce::uint32 start) { return juce::Time::getMillisecondCounter() - start; }
 
@@ -63,7 +63,7 @@ TEST_F(CrashUploadBounds, TheUploadKeepsItsDeadlineAndStopsOnCancel)
         server.serve("/logging_client_events", m.answer);
         std::atomic<bool> cancel { false };
         auto started = juce::Time::getMillisecondCounter();
-        EXPECT_EQ(ZEV::postCrashReport(settings, "{}", deadlineMs, cancel, kLoopback), 0) << m.what;
+        EXPECT_EQ(ZEV::postCrashReport(settings, "{}", deadlineMs, cancel, kLoopbackRule), 0) << m.what;
         auto const took = since(started);
         EXPECT_GE(took, static_cast<juce::uint32>(deadlineMs)) << m.what;
         EXPECT_LT(took, static_cast<juce::uint32>(deadlineMs) + 1000u) << m.what;
@@ -76,7 +76,7 @@ TEST_F(CrashUploadBounds, TheUploadKeepsItsDeadlineAndStopsOnCancel)
             cancelledAt = juce::Time::getMillisecondCounter();
             cancel = true;
         });
-        EXPECT_EQ(ZEV::postCrashReport(settings, "{}", 60000, cancel, kLoopback), 0) << m.what;
+        EXPECT_EQ(ZEV::postCrashReport(settings, "{}", 60000, cancel, kLoopbackRule), 0) << m.what;
         auto const returnedAfter = since(cancelledAt);
         user.join();
         EXPECT_LT(returnedAfter, 1000u) << m.what;
@@ -88,7 +88,7 @@ TEST_F(CrashUploadBounds, TheUploadKeepsItsDeadlineAndStopsOnCancel)
 TEST_F(CrashUploadBounds, ClosingTheDialogWhileSendingNeverBlocksTheMessageThread)
 {
     server.serve("/logging_client_events", kStalledOrSlow[0].answer);
-    juce::Component::SafePointer<ZEV::CrashDialog> dialog(new ZEV::CrashDialog(settings, kLoopback));
+    juce::Component::SafePointer<ZEV::CrashDialog> dialog(new ZEV::CrashDialog(settings, kLoopbackRule));
     ASSERT_TRUE(dialog->offersSending());
     for (auto* child : dialog->getChildren())
         if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && button->getButtonText() == "Send")
@@ -129,7 +129,7 @@ TEST_F(CrashUploadBounds, EndingTheUploadsCancelsAndWaitsForThem)
     for (int i = 0; i < 2; ++i) {
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         uploads->start(cancel, [&, cancel] {
-            status = ZEV::postCrashReport(settings, "{}", 60000, *cancel, kLoopback);
+            status = ZEV::postCrashReport(settings, "{}", 60000, *cancel, kLoopbackRule);
             ++ended;
         });
     }
@@ -145,7 +145,7 @@ TEST_F(CrashUploadBounds, EndingTheUploadsCancelsAndWaitsForThem)
 TEST_F(CrashUploadBounds, ASlowServiceFailsTheSendWithinFiveSeconds)
 {
     server.serve("/logging_client_events", kStalledOrSlow[1].answer);
-    juce::Component::SafePointer<ZEV::CrashDialog> dialog(new ZEV::CrashDialog(settings, kLoopback));
+    juce::Component::SafePointer<ZEV::CrashDialog> dialog(new ZEV::CrashDialog(settings, kLoopbackRule));
     auto const started = juce::Time::getMillisecondCounter();
     for (auto* child : dialog->getChildren())
         if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && button->getButtonText() == "Send")

@@ -15,7 +15,7 @@ using ZEV::Audio::ZEVSpatialiser;
 
 namespace {
 
-constexpr float kRate = 48000.0f;
+constexpr float kInputRate = 48000.0f;
 constexpr int kShellBlock = 4096; // the shell raises every block size to this
 constexpr int kFrames = 256;
 
@@ -24,9 +24,9 @@ constexpr int kFrames = 256;
 std::vector<float> referenceSource(float azimuth, int outs)
 {
     ZEV::CoreError error = ZEV::CoreError::UnknownError;
-    auto shared = ZEV::CreateSharedDataUPtr(error, kRate, ZEV::SharedData::HrtfType::None);
+    auto shared = ZEV::CreateSharedDataUPtr(error, kInputRate, ZEV::SharedData::HrtfType::None);
     auto format = outs == 16 ? ZEV::AmbisonicsFormat::AmbiX3rd : ZEV::AmbisonicsFormat::AmbiX2nd;
-    auto spatialiser = ZEV::CreateSpatialiserUPtr(error, kRate, kShellBlock, shared.get(), ZEV::PannerType::Ambisonic,
+    auto spatialiser = ZEV::CreateSpatialiserUPtr(error, kInputRate, kShellBlock, shared.get(), ZEV::PannerType::Ambisonic,
                                                   ZEV::PannerType::Ambisonic, format, ZEV::AmbisonicsFormat::AmbiX1st);
     EXPECT_EQ(error, ZEV::CoreError::Success);
     for (int pass = 0; pass < 2; ++pass) { // once when built, once before the block
@@ -156,7 +156,7 @@ TEST_P(BFormatPaths, MatchTheEngineTransformationAndZeroTheRest)
         buffer.setSample(ch, ch, 1.0f + 0.1f * static_cast<float>(ch)); // a different impulse per input
 
     ZEV::CoreError error = ZEV::CoreError::UnknownError;
-    auto transform = ZEV::CreateAmbiTransformationUPtr(error, c.in, c.out, kRate, kShellBlock);
+    auto transform = ZEV::CreateAmbiTransformationUPtr(error, c.in, c.out, kInputRate, kShellBlock);
     ASSERT_EQ(error, ZEV::CoreError::Success);
     transform->setRotation(ZEV::ZvQuat {}, false);
     transform->setEnvelopmentLevel(processor->ambiEnvelopment->getValue(), true);
@@ -263,7 +263,7 @@ TEST(ProcessBlock, AmbisonicRotationQuaternion)
 
     ZEV::CoreError error = ZEV::CoreError::UnknownError;
     auto transform = ZEV::CreateAmbiTransformationUPtr(error, ZEV::AmbisonicsFormat::AmbiX1st,
-                                                       ZEV::AmbisonicsFormat::AmbiX2nd, kRate, kShellBlock);
+                                                       ZEV::AmbisonicsFormat::AmbiX2nd, kInputRate, kShellBlock);
     float const h = std::sqrt(0.5f);
     transform->setRotation(ZEV::ZvQuat { 0.0f, h, 0.0f, h }, false);
     transform->setEnvelopmentLevel(processor->ambiEnvelopment->getValue(), true);

@@ -65,7 +65,7 @@ TEST(ShellOscOrientation, LibloTrackerDrivesTheOrientation)
     auto const subscription = tracker.readLine(5000ms);
     auto const sent = tracker.readLine(5000ms);
     // The last message sets roll 5 on top of yaw 30.
-    bool const arrived = waitUntil([&] { return std::abs(client.getListenerRoll() - 5.0f) < 1e-3f; }, 5000ms);
+    bool const arrived = OscTest::waitUntil([&] { return std::abs(client.getListenerRoll() - 5.0f) < 1e-3f; }, 5000ms);
     client.unsubscribeOrientation();
     std::string const printed = testing::internal::GetCapturedStdout();
 
@@ -103,7 +103,7 @@ TEST(ShellOscOrientation, SecondTrackerReplacesTheFirst)
     EXPECT_TRUE(sameQuat(client.getListenerQuat(), { 0, 0, 0, 0 })) << "the first tracker is still followed";
 
     sendQuat(second, secondListener, { 0, 0, 0, 1 });
-    EXPECT_TRUE(waitUntil([&] { return sameQuat(client.getListenerQuat(), { 0, 0, 0, 1 }); }, 3000ms));
+    EXPECT_TRUE(OscTest::waitUntil([&] { return sameQuat(client.getListenerQuat(), { 0, 0, 0, 1 }); }, 3000ms));
 }
 
 TEST(ShellOscOrientation, SourceTypeKeepsOrEndsTheSubscription)
@@ -116,7 +116,7 @@ TEST(ShellOscOrientation, SourceTypeKeepsOrEndsTheSubscription)
     // Setting the type it already has keeps the listener.
     client.setOrientationSourceType(Source::Osc);
     sendQuat(tracker, listener, { 0.5f, 0.5f, 0.5f, 0.5f });
-    EXPECT_TRUE(waitUntil([&] { return sameQuat(client.getListenerQuat(), { 0.5f, 0.5f, 0.5f, 0.5f }); }, 3000ms));
+    EXPECT_TRUE(OscTest::waitUntil([&] { return sameQuat(client.getListenerQuat(), { 0.5f, 0.5f, 0.5f, 0.5f }); }, 3000ms));
 
     // Any other source ends it; switching back does not bring it back.
     client.setOrientationSourceType(Source::Parameters);

@@ -133,7 +133,7 @@ TEST_F(TrackerGain, OversizedQuaternionsFromATrackerStayUnit)
             return std::fabs(q.x - c.expected.x) < 1e-6f && std::fabs(q.y - c.expected.y) < 1e-6f &&
                    std::fabs(q.z - c.expected.z) < 1e-6f && std::fabs(q.w - c.expected.w) < 1e-6f;
         };
-        ASSERT_TRUE(waitUntil(near, 3000ms)) << c.sent.x << " " << c.sent.w;
+        ASSERT_TRUE(OscTest::waitUntil(near, 3000ms)) << c.sent.x << " " << c.sent.w;
         EXPECT_LE(probe.gain(client.getListenerQuat()), 1.0 + 1e-4);
     }
     client.unsubscribeOrientation();

@@ -17,7 +17,7 @@ namespace {
 using ZEV::HeadShadow;
 using ZEV::Itd;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPiExact = 3.14159265358979323846;
 
 // Steady-state gain of one ear at 0 Hz (constant input) and at half the rate
 // (alternating input), after 4000 samples of settling.
@@ -86,8 +86,8 @@ TEST(HeadShadow, UnitGainAtDcAndShelfGainAtNyquistForEveryAzimuth)
             double const thetaR = std::max(std::min(double(-a), 180.0), -179.0) + 90.0;
             EXPECT_NEAR(g[0].dc, 1.0, 1e-5) << rate << " " << a;
             EXPECT_NEAR(g[1].dc, 1.0, 1e-5) << rate << " " << a;
-            EXPECT_NEAR(g[0].nyquist, 0.95 * std::cos(thetaL * kPi / 180) + 1.05, 1e-4) << rate << " " << a;
-            EXPECT_NEAR(g[1].nyquist, 0.95 * std::cos(thetaR * kPi / 180) + 1.05, 1e-4) << rate << " " << a;
+            EXPECT_NEAR(g[0].nyquist, 0.95 * std::cos(thetaL * kPiExact / 180) + 1.05, 1e-4) << rate << " " << a;
+            EXPECT_NEAR(g[1].nyquist, 0.95 * std::cos(thetaR * kPiExact / 180) + 1.05, 1e-4) << rate << " " << a;
         }
     }
 }
@@ -157,7 +157,7 @@ TEST(Itd, CoefficientsAtTheWorkedPoints)
     EXPECT_LT(itd.leftCoeffs[1], 1.0f);
     EXPECT_NEAR(itd.rightCoeffs[1], -0.93341, 1e-5);
     EXPECT_NEAR(delayOf(itd.rightCoeffs), 29.035, 1e-3);
-    EXPECT_NEAR(Itd::earDelay(90.0f, 0.0f, 48000.0f), 48000.0 / 4250.0 * (kPi / 2 + 1), 1e-3);
+    EXPECT_NEAR(Itd::earDelay(90.0f, 0.0f, 48000.0f), 48000.0 / 4250.0 * (kPiExact / 2 + 1), 1e-3);
     EXPECT_EQ(itd.rightCoeffs[0], 1.0f);
     EXPECT_EQ(itd.rightCoeffs[2], itd.rightCoeffs[1]);
     EXPECT_EQ(itd.rightCoeffs[3], 1.0f);
@@ -177,7 +177,7 @@ TEST(Itd, CoefficientsAtTheWorkedPoints)
         EXPECT_NEAR(delayOf(itd.rightCoeffs), 1e-3, 1e-6) << e;
     }
     itd.updateCoeffs(90.0f, -90.0f); // clamped to -89
-    EXPECT_NEAR(delayOf(itd.leftCoeffs), 29.035 * std::cos(89.0 * kPi / 180), 1e-3);
+    EXPECT_NEAR(delayOf(itd.leftCoeffs), 29.035 * std::cos(89.0 * kPiExact / 180), 1e-3);
     for (int a = -180; a <= 180; a += 5)
         for (int e = -90; e <= 90; e += 5)
             ASSERT_GE(Itd::earDelay(float(a), float(e), 48000.0f), 1e-3f) << a << " " << e;

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr char const* kKemarPath = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kKemarPi = 3.14159265358979323846;
 
 struct Ears {
     std::vector<double> left, right;
@@ -24,8 +24,8 @@ std::vector<double> lowpassed(float const* x, int n, double cutoff)
     int const half = 63;
     std::vector<double> h(2 * half + 1);
     for (int k = -half; k <= half; ++k) {
-        double const sinc = k == 0 ? 2 * cutoff : std::sin(2 * kPi * cutoff * k) / (kPi * k);
-        h[k + half] = sinc * (0.5 + 0.5 * std::cos(kPi * k / (half + 1)));
+        double const sinc = k == 0 ? 2 * cutoff : std::sin(2 * kKemarPi * cutoff * k) / (kKemarPi * k);
+        h[k + half] = sinc * (0.5 + 0.5 * std::cos(kKemarPi * k / (half + 1)));
     }
     std::vector<double> y(n + 2 * half, 0.0);
     for (int i = 0; i < n; ++i)

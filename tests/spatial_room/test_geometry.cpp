@@ -1,3 +1,4 @@
+#include "RoomTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +14,7 @@ using namespace ZEV::GeometryUtils;
 
 namespace {
 
-void expectNear(ZvVector a, ZvVector b, float tol = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using RoomTest::expectNear;
 
 ZvVector const kSentinel { 7.0f, 7.0f, 7.0f };
 

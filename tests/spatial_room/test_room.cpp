@@ -1,3 +1,4 @@
+#include "RoomTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,12 +13,7 @@ using namespace ZEV;
 
 namespace {
 
-void expectNear(ZvVector a, ZvVector b, float tol = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using RoomTest::expectNear;
 
 // The box the control plug-in sets: forward (0, 0, 1) arrives as depth axis (0, 0, -1).
 void shapeShoebox(Room& room)

@@ -1,3 +1,4 @@
+#include "RoomTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,12 +11,7 @@ using namespace ZEV;
 
 namespace {
 
-void expectNear(ZvVector a, ZvVector b, float tol = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using RoomTest::expectNear;
 
 void corners(Surface& s, int face, ZvVector out[4]) { s.getFaceCorners(s.getFaceByIndex(face), out); }
 

@@ -1,3 +1,4 @@
+#include "RoomTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,12 +11,7 @@ using namespace ZEV;
 
 namespace {
 
-void expectNear(ZvVector a, ZvVector b, float tol = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using RoomTest::expectNear;
 
 std::vector<int> facingIndices(Surface& s, ZvVector p)
 {

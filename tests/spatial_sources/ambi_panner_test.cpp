@@ -1,3 +1,4 @@
+#include "SourcesTestConstants.h"
 #include "engine/spatial/Zv_AmbiPanner.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ namespace {
 
 using namespace ZEV;
 
-constexpr double kPi = 3.14159265358979323846;
+using SourcesTest::kPi;
 constexpr double kDeg = kPi / 180.0;
 
 // Encodes a block of ones twice; the second block holds the steady gains.

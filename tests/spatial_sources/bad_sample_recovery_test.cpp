@@ -2,6 +2,7 @@
 // sample: one NaN sample, or one whole block of +Inf or -Inf, followed by a
 // clean tone. Soon after, the output is finite again, and once the filter has
 // settled it is what a fresh object makes of the same clean tone.
+#include "SourcesTestConstants.h"
 #include "engine/core/Zv_Biquad.h"
 #include "engine/core/Zv_CircularBuffer.h"
 #include "engine/core/Zv_KWeighting.h"
@@ -29,7 +30,7 @@ using namespace ZEV;
 
 constexpr float kRate = 48000.0f;
 constexpr int kBlock = 512;
-constexpr double kPi = 3.14159265358979323846;
+using SourcesTest::kPi;
 
 using Block = std::vector<float>;
 // Feeds one block (which it may overwrite) and returns what the object puts out.

@@ -1,3 +1,4 @@
+#include "SourcesTestConstants.h"
 #include "engine/core/Zv_QuatMath.h"
 #include "engine/core/Zv_VmDSP.h"
 #include "engine/spatial/Zv_DirectionalFilter.h"
@@ -12,7 +13,7 @@ namespace {
 
 using namespace ZEV;
 
-constexpr double kPi = 3.14159265358979323846;
+using SourcesTest::kPi;
 
 DirectionalFilterParams listenerAt(float degreesOffAxis, float level, float cone)
 {

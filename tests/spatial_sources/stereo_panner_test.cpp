@@ -1,3 +1,4 @@
+#include "SourcesTestConstants.h"
 #include "engine/core/Zv_Exceptions.h"
 #include "engine/spatial/Zv_StereoPanner.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 using namespace ZEV;
 
-constexpr double kPi = 3.14159265358979323846;
+using SourcesTest::kPi;
 
 // A block of ones rendered twice: the second block carries the steady gains.
 std::vector<float> steadyGains(float azimuth, float elevation)

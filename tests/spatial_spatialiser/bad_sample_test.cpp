@@ -2,6 +2,7 @@
 // (NaN, or a block of +Inf or -Inf): every output channel is finite again
 // within a block of leaving the source's delay line, and soon matches a
 // source that only heard the clean tone.
+#include "spatialiser_helpers.h"
 #include "engine/spatial/ZEV_Core.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ namespace {
 
 using namespace ZEV;
 
-constexpr float kRate = 48000.0f;
-constexpr int kBlock = 512;
+using SpatTest::kBlock;
+using SpatTest::kRate;
 constexpr int kChannels = 16;
 
 std::unique_ptr<Spatialiser> sourceFacingAway()

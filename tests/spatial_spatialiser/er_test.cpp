@@ -1,3 +1,4 @@
+#include "spatialiser_helpers.h"
 #include "engine/spatial/Zv_Er.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ namespace {
 
 using namespace ZEV;
 
-constexpr float kRate = 48000.0f;
-constexpr int kBlock = 512;
+using SpatTest::kBlock;
+using SpatTest::kRate;
 
 // A delay line, a fade table and a half-rate first-order ambisonic renderer,
 // wired the way a spatialiser wires them.

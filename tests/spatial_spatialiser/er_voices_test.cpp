@@ -20,8 +20,8 @@ namespace {
 
 using namespace ZEV;
 
-constexpr float kRate = 48000.0f;
-constexpr int kBlock = 512;
+using SpatTest::kBlock;
+using SpatTest::kRate;
 
 SharedDataImpl& sharedData()
 {

@@ -9,6 +9,7 @@ namespace SpatTest {
 using namespace ZEV;
 
 constexpr float kRate = 48000.0f;
+constexpr int kBlock = 512;
 
 inline std::unique_ptr<SpatialiserImpl> makeSource(int bufferSize = 512, PannerType source = PannerType::Ambisonic,
                                                    AmbisonicsFormat format = AmbisonicsFormat::AmbiX1st,

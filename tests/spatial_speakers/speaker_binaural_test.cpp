@@ -13,7 +13,7 @@ namespace {
 using namespace ZEV;
 using HrtfType = SharedData::HrtfType;
 
-constexpr int kBlock = 256;
+constexpr int kBinauralBlock = 256;
 
 SharedDataImpl& allTables()
 {
@@ -22,7 +22,7 @@ SharedDataImpl& allTables()
 }
 
 std::unique_ptr<SpeakerArrayImpl> build(PannerType type, SharedDataImpl* data, SpeakerConfiguration configuration,
-    float rate = 48000.0f, int block = kBlock)
+    float rate = 48000.0f, int block = kBinauralBlock)
 {
     return std::unique_ptr<SpeakerArrayImpl>(
         new SpeakerArrayImpl(rate, block, 1.0f, data, configuration, type, false, false));
@@ -72,14 +72,14 @@ std::vector<float> noise(int n, unsigned seed)
 std::vector<std::vector<float>> earsOf(PannerType type, int speaker, int blocks = 4)
 {
     auto array = build(type, &allTables(), SpeakerConfiguration::Axes6);
-    AudioBufferList in(kBlock, 6), out(kBlock, 2);
+    AudioBufferList in(kBinauralBlock, 6), out(kBinauralBlock, 2);
     std::vector<std::vector<float>> ears(2);
     for (int b = 0; b < blocks; ++b) {
-        std::vector<float> const x = noise(kBlock, 11u + unsigned(b));
+        std::vector<float> const x = noise(kBinauralBlock, 11u + unsigned(b));
         std::copy(x.begin(), x.end(), in.channels[speaker]);
-        array->processSpeakers(in, out, kBlock);
+        array->processSpeakers(in, out, kBinauralBlock);
         for (int ch = 0; ch < 2; ++ch)
-            ears[size_t(ch)].insert(ears[size_t(ch)].end(), out.channels[ch], out.channels[ch] + kBlock);
+            ears[size_t(ch)].insert(ears[size_t(ch)].end(), out.channels[ch], out.channels[ch] + kBinauralBlock);
     }
     return ears;
 }

@@ -14,7 +14,7 @@ namespace {
 
 using ZEVTest::AllocationScope;
 
-struct Message {
+struct SocketMessage {
     unsigned char data[1024];
     unsigned long length;
 };
@@ -25,21 +25,21 @@ struct Connection {
 
 TEST(Allocation, QueueRingAndPoolPathsAllocateNothing)
 {
-    auto queue = std::make_unique<ZEV::MPMCQ<Message, 128>>(128, [](Message* m) { m->length = 1024; });
-    auto ring = std::make_unique<ZEV::SPSCQ<Message, 10>>();
+    auto queue = std::make_unique<ZEV::MPMCQ<SocketMessage, 128>>(128, [](SocketMessage* m) { m->length = 1024; });
+    auto ring = std::make_unique<ZEV::SPSCQ<SocketMessage, 10>>();
     auto pool = std::make_unique<ZEV::TPool<Connection, 256>>([](Connection& c) { c.buffer[0] = 1; });
 
     AllocationScope scope;
     for (int lap = 0; lap < 3; ++lap) {
         for (int i = 0; i < 128; ++i)
-            ASSERT_TRUE(queue->enqueue([i](Message& m) { m.data[0] = (unsigned char)i, m.length = 14; }));
-        EXPECT_FALSE(queue->enqueue([](Message&) {}));
-        while (queue->dequeue([](Message& m) { m.length = 1024; })) {
+            ASSERT_TRUE(queue->enqueue([i](SocketMessage& m) { m.data[0] = (unsigned char)i, m.length = 14; }));
+        EXPECT_FALSE(queue->enqueue([](SocketMessage&) {}));
+        while (queue->dequeue([](SocketMessage& m) { m.length = 1024; })) {
         }
         for (int i = 0; i < 10; ++i)
-            ASSERT_TRUE(ring->push([](Message& m) { m.length = 3; }));
-        EXPECT_FALSE(ring->push([](Message&) {}));
-        while (ring->pop([](Message&) {})) {
+            ASSERT_TRUE(ring->push([](SocketMessage& m) { m.length = 3; }));
+        EXPECT_FALSE(ring->push([](SocketMessage&) {}));
+        while (ring->pop([](SocketMessage&) {})) {
         }
         Connection* taken[256];
         for (auto& c : taken)
