@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer) and runs each for a bounded time. Exits non-zero
 # when a target finds a crash, a leak, undefined behaviour or a timeout.
 #   FUZZ_SECONDS  run time per target (default 15)
+#   ZEV_JOBS      targets that run at once (default: the number of cores)
 #
 # The plug-ins' state restore is fuzzed without compiling JUCE and the
 # plug-ins with clang (many minutes on CI's two cores): one small harness,
@@ -20,6 +21,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build-fuzz"
 seconds="${FUZZ_SECONDS:-15}"
+jobs="${ZEV_JOBS:-$(nproc)}"
 cxx="${FUZZ_CXX:-clang++}"
 
 if ! command -v "$cxx" >/dev/null; then
@@ -43,6 +45,7 @@ declare -A libraries=(
 )
 
 mkdir -p "$out"
+rm -f "$out"/*.failed
 status=0
 
 # Runs one built target for the bounded time over its corpus; extra
@@ -55,17 +58,25 @@ run_target() {
   # Inputs that once found a fault (fuzz/regressions/<target family>) run first.
   local regressions="$root/fuzz/regressions/${name%%_[A-Z]*}"
   [ -d "$regressions" ] || regressions=""
-  echo "== fuzz: running $name for ${seconds}s"
+  echo "== fuzz: started $name for ${seconds}s"
   if ! (cd "$out" && env "$@" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ZEV_FUZZ_SEEDS="$corpus" \
         "$binary" "$corpus" ${regressions:+"$regressions"} -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/${name}_" \
         >"$out/$name.log" 2>&1); then
-    echo "fuzz: $name FOUND A PROBLEM (log: $out/$name.log)" >&2
-    tail -n 60 "$out/$name.log" >&2
-    status=1
+    { echo "fuzz: $name FOUND A PROBLEM (log: $out/$name.log)"; tail -n 60 "$out/$name.log"; } >&2
+    touch "$out/$name.failed"
   else
-    grep -E '^(stat::number_of_executed_units|Done )' "$out/$name.log" || true
+    echo "== fuzz: $name: $(grep -E '^Done ' "$out/$name.log" || echo 'no summary')"
   fi
+}
+
+# Runs a target in the background once fewer than $jobs run: each still
+# gets its whole time, on a core of its own.
+start_target() {
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  run_target "$@" &
 }
 
 for name in "${!sources[@]}"; do
@@ -75,7 +86,7 @@ for name in "${!sources[@]}"; do
   "$cxx" -std=c++17 -O1 -g -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I "$root" "$root/fuzz/$name.cpp" "${srcs[@]}" ${libraries[$name]:-} -o "$out/fuzz_$name"
-  run_target "$name" "$out/fuzz_$name"
+  start_target "$name" "$out/fuzz_$name"
 done
 
 # The plug-ins' state restore, through the Release build's bundles.
@@ -93,8 +104,12 @@ for plugin in Pannora Mixlume Duolume Helmix Formshift; do
     status=1
     continue
   fi
-  # A scratch HOME: the plug-ins make their user folders there.
-  mkdir -p "$out/home"
-  run_target "plugin_state_$plugin" "$out/fuzz_plugin_state" HOME="$out/home" ZEV_FUZZ_VST3="$vst3" ZEV_FUZZ_LV2="$lv2"
+  # A scratch HOME of its own: the plug-ins make their user folders there.
+  mkdir -p "$out/home_$plugin"
+  start_target "plugin_state_$plugin" "$out/fuzz_plugin_state" HOME="$out/home_$plugin" ZEV_FUZZ_VST3="$vst3" ZEV_FUZZ_LV2="$lv2"
 done
+wait
+if compgen -G "$out/*.failed" >/dev/null; then
+  status=1
+fi
 exit $status
