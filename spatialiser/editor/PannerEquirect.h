@@ -109,7 +109,7 @@ private:
     EquirectGl2D gridOverlay;
     // Keeps re-caching the grid (message thread) apart from drawing it (GL thread).
     std::mutex gridLock;
-    // isMediaLoaded takes the media mutex: asked on the message thread only.
+    // isMediaLoaded is asked on the message thread only.
     std::atomic<bool> mediaLoaded { false };
 };
 

@@ -359,17 +359,16 @@ std::atomic<std::uint64_t> nextOpenRequest { 1 };
 
 void SharedGlRenderer::openVideoFile(juce::File file, VideoFileInfo::Format format, OpenDone done)
 {
-    std::shared_ptr<IServer> server;
-    {
-        std::lock_guard<std::mutex> guard(mediaLock);
-        if (mediaServer == nullptr) {
-            if (library == nullptr)
-                return;
-            if (library->createServer != nullptr)
-                mediaServer.reset(library->createServer());
+    if (mediaServer == nullptr) {
+        if (library == nullptr)
+            return;
+        if (library->createServer != nullptr) {
+            std::shared_ptr<IServer> made(library->createServer());
+            std::lock_guard<std::mutex> guard(mediaLock);
+            mediaServer = std::move(made);
         }
-        server = mediaServer;
     }
+    std::shared_ptr<IServer> const server = mediaServer;
     // The layout is what the user chose; a refusal gives it back to the
     // loaded video (see openFinished).
     videoFormat.store(format);
@@ -408,7 +407,11 @@ void SharedGlRenderer::openFinished(std::uint64_t request, bool opened)
         restoredUnplayable = false;
         publishPaths();
         blankRequested.store(true);
-        reattachMaster();
+        // A running master context goes on with the new video: re-attaching
+        // it would hold the message thread until the render thread ended
+        // its frame. One not attached yet (no view so far) is attached now.
+        if (!masterContext.isAttached())
+            reattachMaster();
     } else {
         if (!loadedVideoPath.empty())
             videoFormat.store(loadedFormat);
@@ -422,7 +425,6 @@ void SharedGlRenderer::openFinished(std::uint64_t request, bool opened)
 
 bool SharedGlRenderer::isMediaLoaded() const
 {
-    std::lock_guard<std::mutex> guard(mediaLock);
     return mediaServer != nullptr && mediaServer->getState() != MediaServer::kNothingLoaded
         && !getLoadedVideoPath().empty();
 }

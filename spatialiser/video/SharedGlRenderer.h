@@ -17,7 +17,9 @@
 // takes its render lock for each of those changes). The frame step runs on
 // that render thread and holds the media mutex, then the client mutex for
 // each refresh: lock order media, then client. Only the render thread
-// writes the frame store.
+// writes the frame store. Only the message thread replaces the media
+// server, and it takes the media mutex for that alone: it reads the server
+// without it, so it never waits for a frame step (a slow texture upload).
 #include "spatialiser/video/GlTexture.h"
 #include "spatialiser/video/LibMediaServer.h"
 #include "spatialiser/video/MediaJobQueue.h"
@@ -54,7 +56,7 @@ public:
         // A new frame or a new texture: called on the render thread with the
         // client mutex held; must not add or remove clients, wait for
         // another thread, or ask the renderer anything that takes the media
-        // mutex (isMediaLoaded).
+        // mutex.
         virtual void refreshFrame() = 0;
     };
 
@@ -92,19 +94,17 @@ public:
     // library nothing happens.
     void openVideoFile(juce::File file, VideoFileInfo::Format format, OpenDone done = {});
     void clear();
-    // A server exists and has the loaded video open. Takes the media mutex:
-    // not from a client's refreshFrame.
+    // Message thread: a server exists and has the loaded video open.
     bool isMediaLoaded() const;
     // Message thread: the video a restored state names that could not be
     // played (missing or refused) while no video is loaded; empty otherwise.
     // It stays the saved video until another is loaded or clear is called.
     std::string getUnplayableVideoPath() const;
-    // Runs fn with the media server (null when none) under the media mutex;
-    // the server must not be kept beyond the call.
+    // Message thread: runs fn with the media server (null when none); the
+    // server must not be kept beyond the call.
     template <typename Fn>
     auto withMediaServer(Fn&& fn) const
     {
-        std::lock_guard<std::mutex> guard(mediaLock);
         return fn(mediaServer.get());
     }
     // Any thread: the loaded video's full path (UTF-8), empty when none.
@@ -200,7 +200,9 @@ private:
     std::atomic<int> videoFormat { VideoFileInfo::Mono };
     int renderFormat = VideoFileInfo::Mono; // the render thread's copy handed to the library
 
-    mutable std::mutex mediaLock; // guards the three library handles below
+    // Guards the three library handles below; the message thread reads
+    // mediaServer, which only it replaces, without it.
+    mutable std::mutex mediaLock;
     std::unique_ptr<LibMediaServer> library;
     std::shared_ptr<IServer> mediaServer; // shared with the job that opens a video on it
     std::unique_ptr<IClient> mediaClient;

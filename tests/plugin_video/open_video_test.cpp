@@ -55,9 +55,9 @@ private:
 };
 
 // The longest hold allowed. A damaged file held the thread for minutes; on
-// a loaded machine with software GL the thread was also seen blocked on a
-// lock for up to ~150 ms, far from that and not yet explained.
-constexpr double kLongestHoldMs = 500.0;
+// a loaded machine with software GL, re-attaching the GL contexts after an
+// open held it up to ~0.8 s, waiting for the render thread's frame.
+constexpr double kLongestHoldMs = 100.0;
 
 // Counts the renderer's change messages (every open is answered with one).
 struct ChangeCounter : juce::ChangeListener {
