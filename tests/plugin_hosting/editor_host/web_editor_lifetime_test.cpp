@@ -408,6 +408,21 @@ struct WebEditorHost {
     pid_t webChild = -1;
 };
 
+// The libraries of WebKit a process has mapped, by file name ("" when none).
+std::string webKitMappedIn(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> found;
+    for (std::string line; std::getline(maps, line);)
+        for (const char* name : { "libwebkit2gtk", "libjavascriptcoregtk" })
+            if (line.find(name) != std::string::npos)
+                found.insert(line.substr(line.rfind('/') + 1));
+    std::string names;
+    for (const auto& name : found)
+        names += " " + name;
+    return names;
+}
+
 WebEditorHost startWebEditorHost(const std::vector<std::string>& arguments, bool printsWhenOpen)
 {
     WebEditorHost running;
@@ -428,19 +443,25 @@ WebEditorHost startWebEditorHost(const std::vector<std::string>& arguments, bool
         if (!open)
             return running;
     }
-    // The child has made its WebKit view once WebKit's own processes run
-    // under it.
+    // The web view's process runs the host's own program (other children,
+    // such as the desktop probes JUCE runs, do not); it has made its WebKit
+    // view once it has WebKit mapped and WebKit's own processes run under it.
+    const std::string hostProgram = programOf(running.host.pid);
     const bool started = ZEVTest::waitFor(
         [&] {
             for (pid_t child : childrenOf(running.host.pid))
-                if (!childrenOf(child).empty()) {
+                if (programOf(child) == hostProgram && !childrenOf(child).empty() && !webKitMappedIn(child).empty()) {
                     running.webChild = child;
                     return true;
                 }
             return false;
         },
         30000);
-    EXPECT_TRUE(started) << arguments[0] << ": no web view process with WebKit under it within 30 s";
+    std::string children;
+    for (pid_t child : childrenOf(running.host.pid))
+        children += " " + std::to_string(child) + " (" + programOf(child) + ")";
+    EXPECT_TRUE(started) << arguments[0] << ": no web view process with WebKit under it within 30 s; the host's children:"
+                         << children;
     return running;
 }
 
@@ -507,21 +528,6 @@ TEST_P(WebViewChild, EndsWhenItsHostIsKilled)
     EXPECT_TRUE(gone) << "processes the killed host left running after 2 s:" << survivors;
     stopHost(running);
     ZEVTest::waitFor([] { reapOrphans(); return childrenOf(::getpid()).empty(); }, 5000);
-}
-
-// The libraries of WebKit a process has mapped, by file name ("" when none).
-std::string webKitMappedIn(pid_t pid)
-{
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::set<std::string> found;
-    for (std::string line; std::getline(maps, line);)
-        for (const char* name : { "libwebkit2gtk", "libjavascriptcoregtk" })
-            if (line.find(name) != std::string::npos)
-                found.insert(line.substr(line.rfind('/') + 1));
-    std::string names;
-    for (const auto& name : found)
-        names += " " + name;
-    return names;
 }
 
 // Only the web view's own process loads WebKit: a fork of a host holding
