@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 jobs="${ZEV_JOBS:-$(nproc)}"
-# The three build trees take about 10 GB; a full disk shows here first.
+# The three build trees take about 7 GB; a full disk shows here first.
 echo "== $(df -h --output=avail "$root" | tail -1 | tr -d ' ') free on the build's disk, ${jobs} jobs"
 # Sanitizer builds: -O1 compiles faster and keeps the reports readable.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG")
