@@ -87,8 +87,9 @@ TEST(WebViewClose, WhileItsProcessReportsAPageEvent)
     // that it is about to load it, and the reader thread waits (in a futex,
     // not in poll) for the message thread.
     editor->getWebView().goToURL(editor->getPageAddress() + "&again=1");
-    ASSERT_TRUE(ZEVTest::waitFor([] { return readerSystemCall() == SYS_futex; }, 10000)) << "the web view's process reported nothing within 10 s (reader thread in system call "
-                          << readerSystemCall() << ")";
+    ASSERT_TRUE(ZEVTest::waitFor([] { return readerSystemCall() == SYS_futex; }, 10000))
+        << "the web view's process reported nothing within 10 s (reader thread in system call " << readerSystemCall()
+        << ")";
 
     auto const started = std::chrono::steady_clock::now();
     {

@@ -423,6 +423,15 @@ std::string webKitMappedIn(pid_t pid)
     return names;
 }
 
+// The children of a process with their programs, for a failure message.
+std::string childrenNamed(pid_t parent)
+{
+    std::string named;
+    for (pid_t child : childrenOf(parent))
+        named += " " + std::to_string(child) + " (" + programOf(child) + ")";
+    return named;
+}
+
 WebEditorHost startWebEditorHost(const std::vector<std::string>& arguments, bool printsWhenOpen)
 {
     WebEditorHost running;
@@ -457,11 +466,8 @@ WebEditorHost startWebEditorHost(const std::vector<std::string>& arguments, bool
             return false;
         },
         30000);
-    std::string children;
-    for (pid_t child : childrenOf(running.host.pid))
-        children += " " + std::to_string(child) + " (" + programOf(child) + ")";
     EXPECT_TRUE(started) << arguments[0] << ": no web view process with WebKit under it within 30 s; the host's children:"
-                         << children;
+                         << childrenNamed(running.host.pid);
     return running;
 }
 
