@@ -19,6 +19,9 @@ std::mutex SharedGlRenderer::singletonLock_;
 namespace {
 
 constexpr std::size_t kStoreBytes = sizeof(VideoFrame::pixels);
+// How long the last holder waits for the message thread to destroy the
+// renderer (a busy message thread finishes it later).
+constexpr int kDestroyWaitMs = 5000;
 constexpr int kNoWindowFlags = juce::ComponentPeer::windowIgnoresMouseClicks | juce::ComponentPeer::windowIgnoresKeyPresses;
 
 // A frame the store can hold.
@@ -59,13 +62,32 @@ std::shared_ptr<SharedGlRenderer> SharedGlRenderer::getWithoutCreating()
 }
 
 // The renderer detaches contexts and deletes components: a holder that lets
-// go last on another thread hands the destruction to the message thread.
+// go last on another thread hands the destruction to the message thread and
+// waits for it. That holder is the last processor, which a host may destroy
+// on any thread and unload the bundle right after: an LV2 instance stops its
+// bundle's message thread as soon as its processor has gone, so a deletion
+// merely posted would never run, and the renderer's threads (the DNS-SD
+// browse among them) would run on in unmapped code.
 void SharedGlRenderer::destroy(SharedGlRenderer* renderer)
 {
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    if (messages == nullptr || messages->isThisTheMessageThread()
-        || !juce::MessageManager::callAsync([renderer] { delete renderer; }))
+    if (messages == nullptr || messages->isThisTheMessageThread()) {
         delete renderer;
+        return;
+    }
+    auto deleted = std::make_shared<juce::WaitableEvent>(true);
+    if (!juce::MessageManager::callAsync([renderer, deleted] {
+            delete renderer;
+            deleted->signal();
+        })) {
+        delete renderer;
+        return;
+    }
+    // A thread holding the message manager's lock would only wait out the
+    // bound: the message thread cannot run until it lets go.
+    if (messages->currentThreadHasLockedMessageManager())
+        return;
+    (void)deleted->wait(kDestroyWaitMs);
 }
 
 SharedGlRenderer::SharedGlRenderer() : shell(PluginShell::get())

@@ -158,6 +158,18 @@ std::unique_ptr<juce::AudioPluginInstance> Host::load(Format format, double samp
 std::unique_ptr<juce::AudioPluginInstance> Host::load(const Bundle& bundle, Format format, double sampleRate,
                                                       int blockSize)
 {
+    const auto description = describe(bundle, format);
+    if (description == nullptr)
+        return nullptr;
+    auto instance = create(*description, sampleRate, blockSize);
+    if (instance != nullptr) {
+        EXPECT_TRUE(loadedFromBuild(bundle, format)) << bundle.name << " " << formatName(format) << ": another copy of the bundle was loaded";
+    }
+    return instance;
+}
+
+std::unique_ptr<juce::PluginDescription> Host::describe(const Bundle& bundle, Format format)
+{
     juce::OwnedArray<juce::PluginDescription> found;
     if (format == Format::Vst3) {
         found = scanVst3(bundle);
@@ -172,12 +184,15 @@ std::unique_ptr<juce::AudioPluginInstance> Host::load(const Bundle& bundle, Form
     EXPECT_EQ(found.size(), 1) << bundle.name << " " << formatName(format);
     if (found.size() != 1)
         return nullptr;
+    return std::make_unique<juce::PluginDescription>(*found[0]);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> Host::create(const juce::PluginDescription& description, double sampleRate,
+                                                        int blockSize)
+{
     juce::String error;
-    auto instance = formats.createPluginInstance(*found[0], sampleRate, blockSize, error);
-    EXPECT_NE(instance, nullptr) << bundle.name << " " << formatName(format) << ": " << error;
-    if (instance != nullptr) {
-        EXPECT_TRUE(loadedFromBuild(bundle, format)) << bundle.name << " " << formatName(format) << ": another copy of the bundle was loaded";
-    }
+    auto instance = formats.createPluginInstance(description, sampleRate, blockSize, error);
+    EXPECT_NE(instance, nullptr) << description.name << " " << description.pluginFormatName << ": " << error;
     return instance;
 }
 

@@ -51,6 +51,13 @@ public:
                                                     int blockSize = kBlockSize);
     std::unique_ptr<juce::AudioPluginInstance> load(const Bundle& bundle, Format format,
                                                     double sampleRate = kSampleRate, int blockSize = kBlockSize);
+    // The bundle's one plug-in as the format lists it (a VST3 scan makes
+    // and destroys it once); fails the calling test and returns null when
+    // it is not listed once.
+    std::unique_ptr<juce::PluginDescription> describe(const Bundle& bundle, Format format);
+    // An instance of a listed plug-in, without another scan.
+    std::unique_ptr<juce::AudioPluginInstance> create(const juce::PluginDescription& description,
+                                                      double sampleRate = kSampleRate, int blockSize = kBlockSize);
 
 private:
     juce::AudioPluginFormatManager formats;
