@@ -14,9 +14,12 @@ sanitizer_flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDE
 export GTEST_COLOR=no
 # Each stage writes CTest's JUnit file (with every test's whole output) and
 # fails on any skip that is not declared a hardware one: a skip is no pass.
+# The tests run beside a DNS-SD daemon, as on every desktop: the machine's
+# own, or else a private one for the stage's length.
 run_ctest() {
   local dir="$1"; shift
-  ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$jobs" \
+  "$root/tests/support/with_private_avahi.sh" \
+    ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$jobs" \
     --output-junit "$dir/ctest-junit.xml" --test-output-size-passed 8388608 "$@"
   /usr/bin/python3 "$root/tests/support/skip_check.py" "$dir/ctest-junit.xml"
 }

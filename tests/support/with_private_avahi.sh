@@ -35,6 +35,11 @@ run_without_daemon() { # reason, command...
   exec "$@"
 }
 
+# Inside a command that already runs beside one (scripts/test.sh runs every
+# stage so): that daemon, as it was described.
+if [ -n "${ZEV_AVAHI:-}" ] && avahi-daemon --check 2>/dev/null; then
+  exec "$@"
+fi
 if ! command -v avahi-daemon >/dev/null; then
   run_without_daemon "avahi-daemon is not installed (scripts/setup.sh installs it)" "$@"
 fi
