@@ -222,10 +222,11 @@ testing::AssertionResult handsItsStemToMixlume(juce::AudioPluginInstance& duolum
     for (int c = 0; c < 16; ++c)
         mix.push_back(silence.data() + size_t(c) * kBlockSize);
     const double amplitude = std::pow(10.0, -23.0 / 20.0);
+    const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / kSampleRate;
     long frame = 0;
     for (int block = 0; block < int(kSampleRate / kBlockSize); ++block) {
         for (int i = 0; i < kBlockSize; ++i, ++frame) {
-            const auto s = float(amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * double(frame) / kSampleRate));
+            const auto s = float(amplitude * std::sin(step * double(frame)));
             stem.setSample(0, i, s);
             stem.setSample(1, i, s);
         }
@@ -249,7 +250,8 @@ class DamagedState : public testing::TestWithParam<std::tuple<const Bundle*, For
 TEST_P(DamagedState, LeavesThePluginProcessingWithDefaultsOrThePreviousState)
 {
     const auto& [bundle, format] = GetParam();
-    // Before Duolume: its first preparation hands the stem's slots over.
+    // Mixlume's side is there before Duolume is prepared, as in a session
+    // with Mixlume on the mix.
     const auto mixlume = bundle == &duolume() ? std::make_unique<MixlumeStemMeter>() : nullptr;
     Host host;
     auto instance = host.load(*bundle, format);
