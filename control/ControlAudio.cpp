@@ -1,5 +1,7 @@
 #include "ControlAudio.h"
 
+#include "framework/companion/BinauralRateNotice.h"
+
 #include "engine/core/Zv_SpeakerConfiguration.h"
 #include "engine/spatial/ZEV_Core.h"
 
@@ -98,7 +100,7 @@ ControlAudio::Prepared ControlAudio::prepare(Preparation const& preparation, Foc
         return result;
     float const rate = static_cast<float>(sampleRate);
     CoreError error = CoreError::UnknownError;
-    binauralRenderer = CreateAmbiBinauralRendererUptr(error, rate, frames, format);
+    binauralRenderer = CreateAmbiBinauralRendererUptr(error, binauralRendererRate(sampleRate), frames, format);
     if (error != CoreError::Success)
         return result;
     transformation = CreateAmbiTransformationUPtr(error, format, format, rate, frames);

@@ -2,6 +2,8 @@
 
 #include "FieldRotation.h"
 
+#include "framework/companion/BinauralRateNotice.h"
+
 #include "engine/spatial/ZEV_Core.h"
 
 #include <algorithm>
@@ -44,11 +46,11 @@ void copySamples(float* to, float const* from, int numSamples)
     std::memcpy(to, from, sizeof(float) * static_cast<size_t>(numSamples));
 }
 
-// The rate the shell reports, truncated toward zero; 0 (refused by the
-// factories) for one that int cannot hold.
+// The binaural renderer's rate for the rate the shell reports; 0 (refused by
+// the factories) for one that int cannot hold.
 int wholeRate(float rate)
 {
-    return std::isfinite(rate) && rate > 0.0f && rate < 2.0e9f ? static_cast<int>(rate) : 0;
+    return std::isfinite(rate) && rate > 0.0f && rate < 2.0e9f ? static_cast<int>(binauralRendererRate(rate)) : 0;
 }
 
 } // namespace

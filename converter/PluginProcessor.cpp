@@ -7,8 +7,6 @@
 
 #include "shell/ZEV_PluginShell.h"
 
-#include <cmath>
-
 namespace ZEV {
 namespace Audio {
 namespace {
@@ -109,8 +107,7 @@ void ZEVConverter::prepareToPlay(double sampleRate, int maximumBlockSize)
         announce(kInputKey, convertInputFormatToUIValue(prepared.chosen->input));
         announce(kOutputKey, convertOutputFormatToUIValue(prepared.chosen->output));
     }
-    // The renderer is built for the rate in whole hertz.
-    if (binauralRate.prepare(std::trunc(sampleRate)))
+    if (binauralRate.prepare(sampleRate))
         announce(kBinauralRateNoticeKey, binauralRate.applies() ? 1.0f : 0.0f);
 }
 

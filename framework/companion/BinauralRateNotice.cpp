@@ -2,11 +2,26 @@
 
 #include "framework/base/ConsoleLogger.h"
 
+#include <cstdio>
+
 namespace ZEV {
 
-bool hasBinauralFilters(double sampleRate)
+namespace {
+
+// The rate as the host set it: whole hertz without a fraction, else with
+// the digits it has (44099.5).
+juce::String hertz(double rate)
 {
-    const float rate = static_cast<float>(sampleRate);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", rate);
+    return text;
+}
+
+} // namespace
+
+bool hasBinauralFilters(double hostRate)
+{
+    const float rate = binauralRendererRate(hostRate);
     return rate == 44100.0f || rate == 48000.0f || rate == 96000.0f || rate == 192000.0f;
 }
 
@@ -17,7 +32,7 @@ bool BinauralRateNotice::prepare(double sampleRate)
         return false;
     if (unsupported)
         ConsoleLogger().logMessage(juce::String(name) + ": " + kBinauralRateNotice + " It runs at "
-                                   + juce::String(juce::roundToInt(sampleRate)) + " Hz.");
+                                   + hertz(sampleRate) + " Hz.");
     return true;
 }
 

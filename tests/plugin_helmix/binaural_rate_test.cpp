@@ -4,6 +4,7 @@
 #include "HelmixRig.h"
 
 #include "framework/companion/BinauralRateNotice.h"
+#include "support/BinauralRates.h"
 
 #include <string>
 
@@ -21,47 +22,62 @@ double lastValue(Peer& page, unsigned short key)
     return value;
 }
 
+// Binaural stereo of a source on the left: the two ears and nothing else,
+// the left ear at least 6 dB louder. The third-order input has energy on six
+// ACN channels and the same signal on ACN 0 and 1, so a mix passed through
+// fails on both counts.
+testing::AssertionResult isBinauralFromTheLeft(const juce::AudioBuffer<float>& buffer)
+{
+    const int frames = buffer.getNumSamples();
+    for (int c = 2; c < buffer.getNumChannels(); ++c)
+        if (buffer.getMagnitude(c, 0, frames) != 0.0f)
+            return testing::AssertionFailure() << "channel " << c << " is not silent";
+    const float left = buffer.getRMSLevel(0, 0, frames);
+    const float right = buffer.getRMSLevel(1, 0, frames);
+    if (!(right > 0.0f && left > 2.0f * right))
+        return testing::AssertionFailure() << "left ear RMS " << left << ", right ear RMS " << right;
+    return testing::AssertionSuccess();
+}
+
 TEST(HelmixBinauralRate, NoticeWhileTheRateHasNoFilters)
 {
     auto helmix = makeHelmix();
     ASSERT_NE(helmix, nullptr);
     Peer page(helmix->getBridge().instance.load());
     ASSERT_TRUE(page.isReady());
-    struct Case {
-        double rate;
-        bool notice;
-    };
-    const Case cases[] = { { 48000.0, false }, { 8000.0, true },    { 22050.0, true }, { 44100.0, false },
-                           { 88200.0, true },  { 96000.0, false },  { 176400.0, true }, { 192000.0, false },
-                           { 384000.0, true }, { 44100.5, true },   { 48000.0, false } };
     juce::Random random(9);
     juce::AudioBuffer<float> buffer(16, 512);
     juce::MidiBuffer midi;
     bool shown = false;
-    for (const auto& c : cases) {
+    for (const auto& c : ZEVTest::kBinauralRates) {
+        SCOPED_TRACE(testing::Message() << c.hostRate << " Hz");
+        const bool notice = !c.decodes;
         ::testing::internal::CaptureStdout();
-        helmix->prepareToPlay(c.rate, 512);
+        helmix->prepareToPlay(c.hostRate, 512);
         const std::string console = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(helmix->showsBinauralRateNotice(), c.notice) << c.rate;
-        // Written once as it starts to apply, with the rate.
-        const bool starts = c.notice && !shown;
-        EXPECT_EQ(console.find(ZEV::kBinauralRateNotice) != std::string::npos, starts) << c.rate << ": " << console;
-        if (starts)
-            EXPECT_NE(console.find(std::to_string(juce::roundToInt(c.rate)) + " Hz"), std::string::npos) << console;
-        shown = c.notice;
+        EXPECT_EQ(helmix->showsBinauralRateNotice(), notice);
+        // Written once as it starts to apply, with the rate as the host set it.
+        const bool starts = notice && !shown;
+        EXPECT_EQ(console.find(ZEV::kBinauralRateNotice) != std::string::npos, starts) << console;
+        if (starts) {
+            EXPECT_NE(console.find(" " + ZEVTest::written(c.hostRate) + " Hz."), std::string::npos) << console;
+        }
+        shown = notice;
 
-        // The output says the same: decoded, or silence on every channel.
-        noiseFromTheLeft(buffer, random);
-        helmix->processBlock(buffer, midi);
-        if (c.notice) {
-            EXPECT_EQ(buffer.getMagnitude(0, 512), 0.0f) << c.rate;
+        // The output says the same: binaural stereo, or silence on every
+        // channel. A few blocks let the renderer's filters fill.
+        for (int block = 0; block < 4; ++block) {
+            noiseFromTheLeft(buffer, random);
+            helmix->processBlock(buffer, midi);
+        }
+        if (notice) {
+            EXPECT_EQ(buffer.getMagnitude(0, 512), 0.0f);
         } else {
-            EXPECT_GT(buffer.getMagnitude(0, 0, 512), 0.0f) << c.rate;
-            EXPECT_EQ(buffer.getMagnitude(5, 0, 512), 0.0f) << c.rate;
+            EXPECT_TRUE(isBinauralFromTheLeft(buffer));
         }
 
-        EXPECT_TRUE(waitFor([&] { return (lastValue(page, ControlPlugin::kKeyBinauralRateNotice) == 1.0) == c.notice; }))
-            << "page value at " << c.rate << ": " << lastValue(page, ControlPlugin::kKeyBinauralRateNotice);
+        EXPECT_TRUE(waitFor([&] { return (lastValue(page, ControlPlugin::kKeyBinauralRateNotice) == 1.0) == notice; }))
+            << "page value: " << lastValue(page, ControlPlugin::kKeyBinauralRateNotice);
     }
 }
 

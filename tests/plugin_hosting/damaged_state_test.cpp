@@ -1,18 +1,26 @@
 // A damaged or hostile project never crashes the host: whatever bytes reach
 // a plug-in's state restore (random, truncated, bit-flipped, nested 100,000
 // deep, huge), through the VST3 and the LV2 wrapper, the plug-in goes on
-// processing audio with its defaults or the state it had. (A prepared LV2
-// Helmix or Duolume is the placeholder, see companions_test.cpp; it reads
-// its state through the same guard.)
+// processing audio with its defaults or the state it had. Duolume has no
+// parameters to compare: it must still pass its stem through unchanged and
+// hand it to Mixlume's metering. (A prepared LV2 Helmix or Duolume is the
+// placeholder, see companions_test.cpp; it reads its state through the same
+// guard.)
 #include "SuiteBundles.h"
+
+#include "mix-loudness/LoudnessMetering.h"
+
+#include "shell/ZEV_PluginShell.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using namespace HostingTest;
 
@@ -192,6 +200,49 @@ bool processUntil(juce::AudioPluginInstance& instance, const std::function<bool(
     }
 }
 
+// Mixlume's metering (the code its bundle runs), registered with the shell
+// as Mixlume registers it, metering a silent third-order mix with the stem.
+struct MixlumeStemMeter {
+    ZEV::Audio::LoudnessMetering metering;
+    ZEV::PluginShellClient client { ZEV::PluginShell::get(), [this](ZEV::PluginShellClient::Data&& data) {
+                                       metering.reconfigure(std::move(data), { 16, 16, 16 });
+                                   } };
+};
+
+// What Duolume does: a 1 kHz tone at -23 dBFS in both channels passes
+// unchanged for a second, and Mixlume's metering of a silent mix reads it at
+// -23 LUFS (EBU Tech 3341, case 1). The momentary loudness spans the last
+// 400 ms, so only blocks processed here count.
+testing::AssertionResult handsItsStemToMixlume(juce::AudioPluginInstance& duolume, MixlumeStemMeter& mixlume)
+{
+    juce::AudioBuffer<float> stem(2, kBlockSize);
+    juce::MidiBuffer midi;
+    std::vector<float> silence(size_t(16) * kBlockSize, 0.0f);
+    std::vector<const float*> mix;
+    for (int c = 0; c < 16; ++c)
+        mix.push_back(silence.data() + size_t(c) * kBlockSize);
+    const double amplitude = std::pow(10.0, -23.0 / 20.0);
+    const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / kSampleRate;
+    long frame = 0;
+    for (int block = 0; block < int(kSampleRate / kBlockSize); ++block) {
+        for (int i = 0; i < kBlockSize; ++i, ++frame) {
+            const auto s = float(amplitude * std::sin(step * double(frame)));
+            stem.setSample(0, i, s);
+            stem.setSample(1, i, s);
+        }
+        const juce::AudioBuffer<float> copy(stem);
+        duolume.processBlock(stem, midi);
+        for (int c = 0; c < 2; ++c)
+            if (std::memcmp(stem.getReadPointer(c), copy.getReadPointer(c), sizeof(float) * kBlockSize) != 0)
+                return testing::AssertionFailure() << "channel " << c << " of block " << block << " changed";
+        mixlume.metering.process(mix.data(), 16, kBlockSize, false);
+    }
+    const float loudness = mixlume.metering.getMomentaryLoudness();
+    if (!(std::abs(loudness + 23.0f) <= 0.1f))
+        return testing::AssertionFailure() << "Mixlume's metering reads " << loudness << " LUFS";
+    return testing::AssertionSuccess();
+}
+
 class DamagedState : public testing::TestWithParam<std::tuple<const Bundle*, Format>> {};
 
 } // namespace
@@ -199,11 +250,17 @@ class DamagedState : public testing::TestWithParam<std::tuple<const Bundle*, For
 TEST_P(DamagedState, LeavesThePluginProcessingWithDefaultsOrThePreviousState)
 {
     const auto& [bundle, format] = GetParam();
+    // Mixlume's side is there before Duolume is prepared, as in a session
+    // with Mixlume on the mix.
+    const auto mixlume = bundle == &duolume() ? std::make_unique<MixlumeStemMeter>() : nullptr;
     Host host;
     auto instance = host.load(*bundle, format);
     ASSERT_NE(instance, nullptr);
     instance->prepareToPlay(kSampleRate, kBlockSize);
     ASSERT_TRUE(processUntil(*instance, [] { return true; }));
+    if (mixlume != nullptr) {
+        ASSERT_TRUE(handsItsStemToMixlume(*instance, *mixlume)) << "before any damage";
+    }
     const auto defaults = values(*instance);
 
     // A good state that differs from the defaults (where there are
@@ -226,6 +283,9 @@ TEST_P(DamagedState, LeavesThePluginProcessingWithDefaultsOrThePreviousState)
             return near(now, goodValues) || near(now, defaults);
         });
         EXPECT_TRUE(settled) << "the parameters are neither the previous state's nor the defaults";
+        if (mixlume != nullptr) {
+            EXPECT_TRUE(handsItsStemToMixlume(*instance, *mixlume));
+        }
     }
     if (format == Format::Lv2) {
         // The wrapper's text is a byte count, a dot and the bytes in base64.
@@ -233,6 +293,9 @@ TEST_P(DamagedState, LeavesThePluginProcessingWithDefaultsOrThePreviousState)
         restorePluginState(format, *instance, good);
         restoreLv2Text(*instance, "-8.ABCDEFGH");
         EXPECT_TRUE(processUntil(*instance, [&] { return near(values(*instance), goodValues); }));
+        if (mixlume != nullptr) {
+            EXPECT_TRUE(handsItsStemToMixlume(*instance, *mixlume));
+        }
     }
     instance->releaseResources();
 }

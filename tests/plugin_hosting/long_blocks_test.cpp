@@ -1,45 +1,72 @@
 // A VST3 host that announces 512-frame blocks and then sends longer ones
-// gets them processed: no write past the plug-in's buffers, and output as
-// finite and as loud as the same signal in 512-frame blocks.
+// gets them processed as if it had sent 512-frame blocks: the output of a
+// signal in long blocks is the output of the same signal in announced ones.
 #include "SuiteBundles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 using namespace HostingTest;
 
 namespace {
 
-constexpr int kFrames = 32768;
+// 31744 frames, each boundary on an announced block's.
+const std::vector<int> kLongBlocks { 1024, 2048, 4096, 8192, 16384 };
 
-// The output's peak over kFrames of a 1 kHz tone at -12 dBFS in every input
-// channel, sent in blocks of blockSize; fails on a sample that is not finite.
-float peakOf(juce::AudioPluginInstance& instance, int blockSize)
+int totalOf(const std::vector<int>& blocks)
 {
-    const int channels = std::max(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer(channels, blockSize);
-    juce::MidiBuffer midi;
-    const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / kSampleRate;
-    float peak = 0.0f;
-    instance.reset();
-    for (int start = 0; start < kFrames; start += blockSize) {
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample(c, i, 0.25f * static_cast<float>(std::sin(step * (start + i))));
-        instance.processBlock(buffer, midi);
-        for (int c = 0; c < instance.getTotalNumOutputChannels(); ++c)
-            for (int i = 0; i < blockSize; ++i) {
-                const float sample = buffer.getSample(c, i);
-                if (!std::isfinite(sample)) {
-                    ADD_FAILURE() << "channel " << c << " frame " << start + i << " is " << sample;
-                    return INFINITY;
-                }
-                peak = std::max(peak, std::abs(sample));
-            }
+    int total = 0;
+    for (const int size : blocks)
+        total += size;
+    return total;
+}
+
+// Noise at -20 dBFS, another sequence in every channel.
+juce::AudioBuffer<float> testSignal(int channels, int frames)
+{
+    juce::AudioBuffer<float> signal(channels, frames);
+    for (int c = 0; c < channels; ++c) {
+        juce::Random random(1000 + c);
+        for (int i = 0; i < frames; ++i)
+            signal.setSample(c, i, 0.1f * (random.nextFloat() * 2.0f - 1.0f));
     }
-    return peak;
+    return signal;
+}
+
+// What a newly loaded instance of the bundle, prepared for 512-frame blocks
+// and run a while on silence (so the shell's reconfiguration and gains that
+// ramp in from the start, Helmix's, are done), outputs for the signal sent
+// in blocks of these sizes. Nothing when it does not load.
+std::optional<juce::AudioBuffer<float>> render(const Bundle& bundle, const std::vector<int>& blocks)
+{
+    Host host;
+    auto instance = host.load(bundle, Format::Vst3);
+    if (instance == nullptr)
+        return std::nullopt;
+    instance->prepareToPlay(kSampleRate, kBlockSize);
+    int warmUp = 0;
+    EXPECT_TRUE(renderUntil(*instance, [&] { return ++warmUp > 40; }));
+
+    const int channels = std::max(instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    const auto input = testSignal(channels, totalOf(blocks));
+    juce::AudioBuffer<float> output(instance->getTotalNumOutputChannels(), input.getNumSamples());
+    juce::MidiBuffer midi;
+    int start = 0;
+    for (const int size : blocks) {
+        juce::AudioBuffer<float> block(channels, size);
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom(c, 0, input, c, start, size);
+        instance->processBlock(block, midi);
+        for (int c = 0; c < output.getNumChannels(); ++c)
+            output.copyFrom(c, start, block, c, 0, size);
+        start += size;
+    }
+    instance->releaseResources();
+    return output;
 }
 
 class LongBlocks : public testing::TestWithParam<const Bundle*> {};
@@ -48,20 +75,33 @@ class LongBlocks : public testing::TestWithParam<const Bundle*> {};
 
 TEST_P(LongBlocks, AreProcessedLikeAnnouncedOnes)
 {
-    Host host;
-    auto instance = host.load(*GetParam(), Format::Vst3);
-    ASSERT_NE(instance, nullptr);
-    instance->prepareToPlay(kSampleRate, kBlockSize);
-    // A first pass lets gains that ramp in from the start (Helmix's) settle.
-    peakOf(*instance, kBlockSize);
-    const float announced = peakOf(*instance, kBlockSize);
-    ASSERT_TRUE(std::isfinite(announced));
-    for (const int blockSize : { 1024, 2048, 4096, 8192, 16384 }) {
-        SCOPED_TRACE(testing::Message() << blockSize << "-frame blocks");
-        // 1 dB of room for where the tone's peaks fall.
-        EXPECT_LE(peakOf(*instance, blockSize), announced * 1.122f) << "announced blocks peak at " << announced;
+    const auto announced = render(*GetParam(), std::vector<int>(size_t(totalOf(kLongBlocks) / kBlockSize), kBlockSize));
+    ASSERT_TRUE(announced);
+    const auto longer = render(*GetParam(), kLongBlocks);
+    ASSERT_TRUE(longer);
+    ASSERT_EQ(longer->getNumChannels(), announced->getNumChannels());
+
+    const int frames = announced->getNumSamples();
+    double power = 0.0;
+    for (int c = 0; c < announced->getNumChannels(); ++c)
+        power += std::pow(double(announced->getRMSLevel(c, 0, frames)), 2.0);
+    ASSERT_GT(power, 1e-6) << "the output in announced blocks is silent";
+    // Within rounding (-100 dB of the output's level) on every channel.
+    const double allowed = 1e-5 * std::sqrt(power);
+    for (int c = 0; c < announced->getNumChannels(); ++c) {
+        double error = 0.0;
+        int firstDifference = -1;
+        for (int i = 0; i < frames; ++i) {
+            const double difference = double(longer->getSample(c, i)) - double(announced->getSample(c, i));
+            error += difference * difference;
+            if (firstDifference < 0 && std::abs(difference) > allowed)
+                firstDifference = i;
+        }
+        EXPECT_LE(std::sqrt(error / frames), allowed)
+            << "channel " << c << " differs from frame " << firstDifference << " on (announced "
+            << announced->getSample(c, std::max(firstDifference, 0)) << ", long blocks "
+            << longer->getSample(c, std::max(firstDifference, 0)) << ")";
     }
-    instance->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, LongBlocks, testing::ValuesIn(suiteBundles()),

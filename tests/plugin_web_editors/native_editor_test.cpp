@@ -102,7 +102,7 @@ TEST(ListenerAngles, QuaternionShowsAsRollPitchYaw)
         EXPECT_NEAR(angles.pitch, c.pitch, 1e-3) << c.yaw << " " << c.pitch << " " << c.roll;
         EXPECT_NEAR(angles.roll, c.roll, 1e-3) << c.yaw << " " << c.pitch << " " << c.roll;
     }
-    // The Part's quaternions: yaw 90, pitch 90 and roll 90 alone.
+    // Quaternions (x, y, z, w) that turn the head 90 degrees about one axis alone: yaw, pitch, roll.
     float const h = std::sqrt(0.5f);
     auto const yaw = ZEV::UI::listenerAnglesOf({ 0, h, 0, h });
     EXPECT_NEAR(yaw.yaw, 90.0, 1e-3);

@@ -50,7 +50,9 @@ void sendQuat(UdpPeer const& tracker, int port, ZvQuat q)
 // Long enough for a datagram on loopback to be handled if anything listens.
 void settle() { std::this_thread::sleep_for(200ms); }
 
-// The Part's bad-message table, sent by an independent python3-liblo tracker.
+// An independent python3-liblo tracker sends good messages mixed with bad ones (a quaternion of three values,
+// a pitch with no value or two, an int inside a quaternion, a NaN yaw, an unknown address "yaw"): the bad
+// ones are reported or dropped, and the good ones still turn the listener.
 TEST(ShellOscOrientation, LibloTrackerDrivesTheOrientation)
 {
     PluginShellClient client(PluginShell::get());
