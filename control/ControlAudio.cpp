@@ -1,4 +1,4 @@
-#include "ControlAudio.h"
+#include "control/ControlAudio.h"
 
 #include "engine/core/Zv_SpeakerConfiguration.h"
 #include "engine/spatial/ZEV_Core.h"
