@@ -1,4 +1,4 @@
-#include "ControlAudio.h"
+#include "control/ControlAudio.h"
 
 #include "framework/companion/BinauralRateNotice.h"
 

@@ -1,8 +1,8 @@
-#include "ControlPluginEditor.h"
+#include "control/ControlPluginEditor.h"
 
-#include "ControlParameters.h"
-#include "ListenerAngles.h"
-#include "PluginProcessor.h"
+#include "control/ControlParameters.h"
+#include "control/ListenerAngles.h"
+#include "control/PluginProcessor.h"
 
 #include "framework/companion/BinauralRateNotice.h"
 #include "framework/base/Colours.h"

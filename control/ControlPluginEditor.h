@@ -1,5 +1,5 @@
 #pragma once
-#include "FrameOffsetInput.h"
+#include "control/FrameOffsetInput.h"
 
 #include "framework/widgets/Gui.h"
 #include "framework/widgets/WrappingLabel.h"

@@ -1,6 +1,6 @@
-#include "ControlReactUI.h"
+#include "control/ControlReactUI.h"
 
-#include "PluginProcessor.h"
+#include "control/PluginProcessor.h"
 
 #include "framework/web/WebViewProcess.h"
 

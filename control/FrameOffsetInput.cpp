@@ -1,6 +1,6 @@
-#include "FrameOffsetInput.h"
+#include "control/FrameOffsetInput.h"
 
-#include "ControlParameters.h"
+#include "control/ControlParameters.h"
 
 #include <charconv>
 #include <cmath>

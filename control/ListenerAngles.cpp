@@ -1,4 +1,4 @@
-#include "ListenerAngles.h"
+#include "control/ListenerAngles.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ListenerOrientation.h"
+#include "control/ListenerOrientation.h"
 
 #include "framework/base/YawPitchRollQuat.h"
 

@@ -1,8 +1,8 @@
-#include "PluginProcessor.h"
+#include "control/PluginProcessor.h"
 
-#include "ControlParameters.h"
-#include "ListenerOrientation.h"
-#include "ControlReactUI.h"
+#include "control/ControlParameters.h"
+#include "control/ListenerOrientation.h"
+#include "control/ControlReactUI.h"
 #include "framework/companion/CompanionLayouts.h"
 #include "framework/base/FourCharCode.h"
 #include "framework/companion/InheritingNoop.h"

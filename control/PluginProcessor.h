@@ -1,7 +1,7 @@
 #pragma once
-#include "ControlAudio.h"
-#include "PlayHeadSnapshot.h"
-#include "TransportClock.h"
+#include "control/ControlAudio.h"
+#include "control/PlayHeadSnapshot.h"
+#include "control/TransportClock.h"
 #include "framework/parameters/AudioParameter.h"
 #include "framework/companion/BinauralRateNotice.h"
 #include "framework/companion/CompanionProcessor.h"

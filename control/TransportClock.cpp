@@ -1,4 +1,4 @@
-#include "TransportClock.h"
+#include "control/TransportClock.h"
 
 #include "framework/zeroconf/OscServiceTypes.h"
 

@@ -4,7 +4,7 @@
 // playback time and as the shell's frame offset. Advertised by DNS-SD as
 // an OSC service of the clock subtype. Without JUCE, so its threading is
 // checked under the sanitizers.
-#include "PlayHeadSnapshot.h"
+#include "control/PlayHeadSnapshot.h"
 
 #include "framework/zeroconf/Zeroconf.h"
 #include "shell/OscSource.h"

@@ -1,4 +1,4 @@
-#include "FieldRotation.h"
+#include "converter/FieldRotation.h"
 
 #include "framework/base/YawPitchRollQuat.h"
 

@@ -1,6 +1,6 @@
-#include "FormatConversion.h"
+#include "converter/FormatConversion.h"
 
-#include "FieldRotation.h"
+#include "converter/FieldRotation.h"
 
 #include "framework/companion/BinauralRateNotice.h"
 

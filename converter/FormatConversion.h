@@ -3,7 +3,7 @@
 // the block. The processor hands it the shell's data, the host's layout at
 // preparation, the parameter values and the host's blocks. Kept free of JUCE
 // so that its threading is checked under the sanitizers.
-#include "FormatTables.h"
+#include "converter/FormatTables.h"
 
 #include "framework/companion/BlockGate.h"
 #include "framework/companion/ProcessUpdateLock.h"

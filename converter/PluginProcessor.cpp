@@ -1,7 +1,7 @@
-#include "PluginProcessor.h"
+#include "converter/PluginProcessor.h"
 
-#include "ConverterParameters.h"
-#include "ReactUIConverter.h"
+#include "converter/ConverterParameters.h"
+#include "converter/ReactUIConverter.h"
 #include "framework/companion/CompanionLayouts.h"
 #include "framework/base/FourCharCode.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "FormatConversion.h"
+#include "converter/FormatConversion.h"
 
 #include "framework/parameters/AudioParameter.h"
 #include "framework/companion/BinauralRateNotice.h"

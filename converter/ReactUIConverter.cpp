@@ -1,6 +1,6 @@
-#include "ReactUIConverter.h"
+#include "converter/ReactUIConverter.h"
 
-#include "PluginProcessor.h"
+#include "converter/PluginProcessor.h"
 
 #include "framework/web/WebViewProcess.h"
 

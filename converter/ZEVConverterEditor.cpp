@@ -1,7 +1,7 @@
-#include "ZEVConverterEditor.h"
+#include "converter/ZEVConverterEditor.h"
 
-#include "ConverterParameters.h"
-#include "PluginProcessor.h"
+#include "converter/ConverterParameters.h"
+#include "converter/PluginProcessor.h"
 
 #include "framework/companion/BinauralRateNotice.h"
 #include "framework/base/Colours.h"

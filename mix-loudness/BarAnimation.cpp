@@ -1,4 +1,4 @@
-#include "BarAnimation.h"
+#include "mix-loudness/BarAnimation.h"
 
 #include "framework/base/Colours.h"
 

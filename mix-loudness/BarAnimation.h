@@ -1,7 +1,7 @@
 #pragma once
-#include "LevelMarkers.h"
-#include "MeterBar.h"
-#include "MeterConfiguration.h"
+#include "mix-loudness/LevelMarkers.h"
+#include "mix-loudness/MeterBar.h"
+#include "mix-loudness/MeterConfiguration.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "ClipIndicator.h"
+#include "mix-loudness/ClipIndicator.h"
 
 namespace ZEV {
 

@@ -1,4 +1,4 @@
-#include "LevelMarkers.h"
+#include "mix-loudness/LevelMarkers.h"
 
 #include "framework/base/Colours.h"
 

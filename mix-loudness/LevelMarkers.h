@@ -1,5 +1,5 @@
 #pragma once
-#include "MeterConfiguration.h"
+#include "mix-loudness/MeterConfiguration.h"
 
 #include "framework/parameters/AudioParameter.h"
 #include "framework/widgets/GuiLabel.h"

@@ -1,4 +1,4 @@
-#include "LoudnessMetering.h"
+#include "mix-loudness/LoudnessMetering.h"
 
 #include "engine/core/Zv_AudioBufferList.h"
 #include "engine/spatial/ZEV_Core.h"

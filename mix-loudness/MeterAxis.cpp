@@ -1,4 +1,4 @@
-#include "MeterAxis.h"
+#include "mix-loudness/MeterAxis.h"
 
 namespace ZEV {
 

@@ -1,4 +1,4 @@
-#include "MeterBar.h"
+#include "mix-loudness/MeterBar.h"
 
 #include "framework/base/Colours.h"
 

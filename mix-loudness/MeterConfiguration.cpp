@@ -1,6 +1,6 @@
-#include "MeterConfiguration.h"
+#include "mix-loudness/MeterConfiguration.h"
 
-#include "LoudnessParameters.h"
+#include "mix-loudness/LoudnessParameters.h"
 
 namespace ZEV {
 namespace {

@@ -1,4 +1,4 @@
-#include "MeterReadoff.h"
+#include "mix-loudness/MeterReadoff.h"
 
 #include "framework/base/Colours.h"
 

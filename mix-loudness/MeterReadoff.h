@@ -1,5 +1,5 @@
 #pragma once
-#include "MeterConfiguration.h"
+#include "mix-loudness/MeterConfiguration.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

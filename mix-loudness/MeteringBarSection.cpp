@@ -1,6 +1,6 @@
-#include "MeteringBarSection.h"
+#include "mix-loudness/MeteringBarSection.h"
 
-#include "PluginProcessor.h"
+#include "mix-loudness/PluginProcessor.h"
 
 namespace ZEV {
 

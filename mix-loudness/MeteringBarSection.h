@@ -1,7 +1,7 @@
 #pragma once
-#include "MeterConfiguration.h"
-#include "MeterReadoff.h"
-#include "VerticalBarMeter.h"
+#include "mix-loudness/MeterConfiguration.h"
+#include "mix-loudness/MeterReadoff.h"
+#include "mix-loudness/VerticalBarMeter.h"
 
 #include "framework/widgets/GuiCards.h"
 #include "framework/widgets/GuiLabel.h"

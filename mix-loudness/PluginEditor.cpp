@@ -1,6 +1,6 @@
-#include "PluginEditor.h"
+#include "mix-loudness/PluginEditor.h"
 
-#include "PluginProcessor.h"
+#include "mix-loudness/PluginProcessor.h"
 
 #include "framework/base/Colours.h"
 #include "framework/widgets/UiObject.h"

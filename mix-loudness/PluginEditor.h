@@ -1,5 +1,5 @@
 #pragma once
-#include "MeteringBarSection.h"
+#include "mix-loudness/MeteringBarSection.h"
 
 #include "framework/widgets/GuiFooter.h"
 #include "framework/widgets/LookAndFeel.h"

@@ -1,7 +1,7 @@
-#include "PluginProcessor.h"
+#include "mix-loudness/PluginProcessor.h"
 
-#include "LoudnessParameters.h"
-#include "PluginEditor.h"
+#include "mix-loudness/LoudnessParameters.h"
+#include "mix-loudness/PluginEditor.h"
 #include "framework/companion/CompanionLayouts.h"
 #include "framework/base/FourCharCode.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "LoudnessMetering.h"
+#include "mix-loudness/LoudnessMetering.h"
 #include "framework/parameters/AudioParameter.h"
 #include "framework/companion/CompanionProcessor.h"
 

@@ -1,4 +1,4 @@
-#include "VerticalBarMeter.h"
+#include "mix-loudness/VerticalBarMeter.h"
 
 #include "framework/base/Colours.h"
 

@@ -1,9 +1,9 @@
 #pragma once
-#include "BarAnimation.h"
-#include "ClipIndicator.h"
-#include "MeterAxis.h"
-#include "MeterBar.h"
-#include "MeterConfiguration.h"
+#include "mix-loudness/BarAnimation.h"
+#include "mix-loudness/ClipIndicator.h"
+#include "mix-loudness/MeterAxis.h"
+#include "mix-loudness/MeterBar.h"
+#include "mix-loudness/MeterConfiguration.h"
 
 #include "framework/parameters/AudioParameter.h"
 #include "framework/widgets/GuiLabel.h"

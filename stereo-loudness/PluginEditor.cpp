@@ -1,7 +1,7 @@
-#include "PluginEditor.h"
+#include "stereo-loudness/PluginEditor.h"
 
-#include "PluginProcessor.h"
-#include "StereoLoudnessText.h"
+#include "stereo-loudness/PluginProcessor.h"
+#include "stereo-loudness/StereoLoudnessText.h"
 
 #include "framework/base/Colours.h"
 #include "framework/widgets/UiObject.h"

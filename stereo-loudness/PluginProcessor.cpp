@@ -1,6 +1,6 @@
-#include "PluginProcessor.h"
+#include "stereo-loudness/PluginProcessor.h"
 
-#include "PluginEditor.h"
+#include "stereo-loudness/PluginEditor.h"
 #include "framework/companion/CompanionLayouts.h"
 #include "framework/base/FourCharCode.h"
 #include "framework/companion/InheritingNoop.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "StereoHandOver.h"
+#include "stereo-loudness/StereoHandOver.h"
 #include "framework/companion/CompanionProcessor.h"
 #include "framework/companion/SingleInstanceSlot.h"
 

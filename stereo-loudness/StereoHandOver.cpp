@@ -1,4 +1,4 @@
-#include "StereoHandOver.h"
+#include "stereo-loudness/StereoHandOver.h"
 
 #include <algorithm>
 #include <cstring>
