@@ -128,7 +128,8 @@ def converter_checks(browser, port, instance):
     kind = 0
     # A value set before the page loads is shown from the attach replay.
     check(send(kind, 7, -30.0), "converter: send before load")
-    time.sleep(0.1)
+    # The server relays our value back to our client once it holds it.
+    check(wait_until(lambda: (7, -30.0) in log(kind), 5.0), "converter: value before load relayed %r" % log(kind))
     clear(kind)
     check(open_page(browser, port, "converter", instance), "converter: the WebSocket opens")
     check_placeholders(browser, port, instance, "converter")
