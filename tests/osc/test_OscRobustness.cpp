@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
 
 using namespace OscTest;
@@ -110,6 +113,25 @@ void runWithDeadline(std::function<void()> const& work, std::chrono::seconds lim
     worker.join();
 }
 
+// Datagrams the machine's UDP refused for want of a socket on their port
+// (the kernel's NoPorts count); -1 when it cannot be read.
+long refusedUdpDatagrams()
+{
+    std::ifstream snmp("/proc/net/snmp");
+    std::string names, values;
+    while (std::getline(snmp, names) && std::getline(snmp, values)) {
+        if (names.rfind("Udp: ", 0) != 0)
+            continue;
+        std::istringstream nameWords(names.substr(5)), valueWords(values.substr(5));
+        std::string name;
+        long value = -1;
+        while (nameWords >> name && valueWords >> value)
+            if (name == "NoPorts")
+                return value;
+    }
+    return -1;
+}
+
 int openFileCount()
 {
     int count = 0;
@@ -184,9 +206,14 @@ TEST(OscRobustness, SubscriberSurvivesGarbageFromItsPublisher)
 TEST(OscRobustness, SubscriberWaitsForAnAbsentPublisher)
 {
     int const port = freeUdpPort();
+    long const refusedBefore = refusedUdpDatagrams();
+    ASSERT_GE(refusedBefore, 0) << "no UDP NoPorts count in /proc/net/snmp";
     LastValueListener listener;
     OscSubscriber subscriber(loopback(port), "/zev/test", 150ms, &listener);
-    std::this_thread::sleep_for(450ms); // several refused renewals
+    // Several renewals refused, as the kernel counts them. Other programs'
+    // refused datagrams count too: they can only end the wait sooner.
+    EXPECT_TRUE(waitUntil([&] { return refusedUdpDatagrams() >= refusedBefore + 3; }, 5000ms))
+        << "the subscriber's renewals to port " << port << " were not refused three times";
     UdpPeer publisher(false, port);
     EXPECT_TRUE(publisher.receive(2000ms));
 }

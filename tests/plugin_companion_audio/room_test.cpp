@@ -19,17 +19,32 @@ using namespace CompanionTest;
 constexpr int kFrames = 512;
 constexpr int kOutputs = 4; // first-order ambiX, interleaved
 
-// The room model does real work at most every 30 ms: Helmix's blocks are
-// spread over enough time for it to take the room and hand it to the source.
-void settleRoom(ControlRig& rig, BlockSettings const& settings, ZEV::Spatialiser& source)
+// Physics recomputes the image sources at most every 30 ms, in a round
+// spread over the next 30 ms. Helmix's blocks, each followed by one of the
+// source's, go on until the steady clock shows a round begun after the
+// settings went in and its 30 ms passed: the source's last block has taken
+// the reflections of the room with these settings. (35 ms: a margin over
+// the room model's whole milliseconds.)
+void handOverRoom(ControlRig& rig, BlockSettings const& settings, ZEV::Spatialiser& source)
 {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kRoomModelPeriod(35);
     Block block(16, kFrames);
     std::vector<float> in(kFrames, 0.0f), out(kFrames * kOutputs);
-    for (int k = 0; k < 6; ++k) {
-        block.process(rig.audio, settings);
-        (void)source.processInterleaved(in.data(), out.data(), 1, kFrames, ZEV::Channel::Left);
-        std::this_thread::sleep_for(std::chrono::milliseconds(35));
-    }
+    // Block pairs until one starts a room-model period after `since`; when it ended.
+    auto const blocksUntilAPeriodAfter = [&](Clock::time_point since) {
+        for (;;) {
+            bool const last = Clock::now() - since >= kRoomModelPeriod;
+            block.process(rig.audio, settings);
+            (void)source.processInterleaved(in.data(), out.data(), 1, kFrames, ZEV::Channel::Left);
+            if (last)
+                return Clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    block.process(rig.audio, settings);
+    auto const roundBegun = blocksUntilAPeriodAfter(Clock::now());
+    (void)blocksUntilAPeriodAfter(roundBegun);
 }
 
 // The source's output for an impulse, over a few blocks, after silent ones.
@@ -85,7 +100,7 @@ TEST(ControlRoom, RoomAmpScalesTheReflectionsASourceHears)
     settings.room.hf = 1.0f;
 
     source->toggleReflections(false);
-    settleRoom(rig, settings, *source);
+    handOverRoom(rig, settings, *source);
     const auto direct = impulseResponse(*source);
 
     // Room Amp scales every reflection: -60 dB gives a thousandth of 0 dB.
@@ -96,7 +111,7 @@ TEST(ControlRoom, RoomAmpScalesTheReflectionsASourceHears)
     double reflections[3] = { 0.0, 0.0, 0.0 };
     for (int i = 0; i < 3; ++i) {
         settings.room.ampDb = amps[i];
-        settleRoom(rig, settings, *source);
+        handOverRoom(rig, settings, *source);
         reflections[i] = rmsOfDifference(impulseResponse(*source), direct);
     }
     (void)physics->removeSpatialiser(*source);

@@ -85,8 +85,8 @@ public:
         client = ZEV::UI::IClient::createClient("127.0.0.1", ZEV::PluginShell::get()->uiServerPort.load(), handler,
                                                 ZEV::UI::UIID::Control, instance);
         // A joining client asks for the values the server keeps, as the page does.
-        if (isReady())
-            (void)client->getState();
+        if (client->getState() == ZEV::UI::Status::Success)
+            replaysAsked = 1;
     }
     ~Peer() { client.reset(); }
 
@@ -103,24 +103,48 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         return records.size();
     }
-    // Waits until no message has arrived for a while.
-    void settle(int quietMilliseconds = 150)
+    // Waits until every replay of the stored values this page asked for has arrived.
+    bool waitForReplays()
     {
-        size_t last = count();
-        for (int rounds = 0; rounds < 100; ++rounds) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(quietMilliseconds));
-            const size_t now = count();
-            if (now == last)
-                return;
-            last = now;
-        }
+        return waitFor([&] { return replays() >= replaysAsked; });
+    }
+    // Asks for the stored values again and waits for them: whatever the
+    // server sent this page, and every value the page sent, went through
+    // before them.
+    bool roundTrip()
+    {
+        if (client->getState() != ZEV::UI::Status::Success)
+            return false;
+        ++replaysAsked;
+        return waitForReplays();
     }
 
 private:
+    // Replays that have arrived: the server sends each in one go, every
+    // stored key in order.
+    size_t replays()
+    {
+        constexpr unsigned short first = ZEV::UI::kFirstPropertyKey;
+        constexpr unsigned short last = ZEV::UI::bridgeKeyCount(ZEV::UI::UIID::Control) - 1;
+        std::lock_guard<std::mutex> guard(lock);
+        size_t count = 0;
+        unsigned short next = first;
+        for (const Record& r : records) {
+            if (r.key != next)
+                next = first;
+            if (r.key == next && ++next > last) {
+                ++count;
+                next = first;
+            }
+        }
+        return count;
+    }
+
     ZEV::UI::EventHandler handler;
     std::unique_ptr<ZEV::UI::IClient> client;
     std::mutex lock;
     std::vector<Record> records;
+    size_t replaysAsked = 0;
 };
 
 } // namespace HelmixTest

@@ -56,7 +56,7 @@ TEST(HelmixState, RestoreSendsItsKeysInOrderAndTheFrameOffsetComesBack)
     ASSERT_NE(helmix, nullptr);
     Peer page(helmix->getBridge().instance.load());
     ASSERT_TRUE(page.isReady());
-    page.settle();
+    ASSERT_TRUE(page.waitForReplays()) << "the server's replay of the stored values did not arrive";
     const size_t before = page.count();
 
     auto xml = savedState(*helmix);
@@ -73,7 +73,11 @@ TEST(HelmixState, RestoreSendsItsKeysInOrderAndTheFrameOffsetComesBack)
     xml->setAttribute("DecodeBinaurl", 0);
     xml->setAttribute("useDawStartTime", 1);
     restore(*helmix, *xml);
-    page.settle();
+    // The restore's own keys end with key 22.
+    EXPECT_TRUE(waitFor([&] {
+        const auto all = page.all();
+        return std::any_of(all.begin() + long(before), all.end(), [](const Peer::Record& r) { return r.key == 22; });
+    })) << "the restore's last key did not reach the page";
 
     const auto all = page.all();
     std::vector<unsigned short> keys;
@@ -123,12 +127,14 @@ TEST(HelmixKeys, SecondOrderPreparationSendsSecondOrder)
     ASSERT_NE(helmix, nullptr);
     Peer page(helmix->getBridge().instance.load());
     ASSERT_TRUE(page.isReady());
-    page.settle();
+    ASSERT_TRUE(page.waitForReplays()) << "the server's replay of the stored values did not arrive";
     const size_t before = page.count();
     ASSERT_TRUE(setChannels(*helmix, juce::AudioChannelSet::ambisonic(2), juce::AudioChannelSet::ambisonic(2)));
     helmix->prepareToPlay(48000.0, 512);
     EXPECT_EQ(helmix->getRendererOrder(), 1);
-    page.settle();
+    EXPECT_TRUE(waitFor([&] { return page.count() > before; })) << "the preparation sent nothing to the page";
+    // A fixed wait: shows that no other key follows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto all = page.all();
     ASSERT_EQ(all.size(), before + 1);
     EXPECT_EQ(all.back().key, 26);
@@ -167,7 +173,11 @@ TEST(HelmixKeys, PageValuesReachThePlainParametersAndActions)
     // Key 22 has no handler outside Pro Tools; 26 ignores values other than 0 and 1.
     ASSERT_EQ(page.send(22, 1.0), ZEV::UI::Status::Success);
     ASSERT_EQ(page.send(26, 5.0), ZEV::UI::Status::Success);
-    page.settle();
+    // The processor takes the page's values in order: once a later one has
+    // arrived, so have these two.
+    ASSERT_EQ(page.send(14, 60.0), ZEV::UI::Status::Success);
+    EXPECT_TRUE(waitFor([&] { return std::abs(helmix->getFocusSize().getDenormalisedValue() - 60.0) < 1e-4; }))
+        << "the page's next value did not arrive";
     EXPECT_FALSE(helmix->getUseDawStartTime());
     EXPECT_EQ(helmix->getRendererOrder(), 1);
 }

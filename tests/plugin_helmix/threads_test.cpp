@@ -55,7 +55,7 @@ TEST(HelmixThreads, BlocksRestoresAndPageValuesTogether)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     audio.join();
-    page.settle(50);
+    EXPECT_TRUE(page.roundTrip()) << "the server no longer answers the page";
 }
 
 } // namespace

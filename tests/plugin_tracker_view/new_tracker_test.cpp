@@ -26,8 +26,9 @@ TEST(TrackerRequest, ResultsOfTheReplacedTrackerAreNotRead)
         panner.setSize(800, 400);
         panner.addAndMakeVisible(puck);
         ASSERT_TRUE(gui_test::pumpUntil([&] { return player.isGlReady(); }, 10000));
-        renderer->openVideoFile(juce::File(path), ZEV::VideoFileInfo::Mono);
-        gui_test::pump(300);
+        ASSERT_TRUE(openAndWait(*renderer, juce::File(path), ZEV::VideoFileInfo::Mono));
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return renderer->getShownFrameNumber() == 0; }, 10000))
+            << "the first frame was not shown";
         int const size = int(48.0f / 2048.0f * 800.0f);
         puck.setBounds(int(140.0f / 360.0f * 800.0f) - size / 2, int(75.0f / 180.0f * 400.0f) - size / 2, size, size);
         player.initialise(&puck);
@@ -40,6 +41,9 @@ TEST(TrackerRequest, ResultsOfTheReplacedTrackerAreNotRead)
 
         // The blob moves on and the old tracker follows it; nobody reads.
         setPlaybackSeconds(4.5 / 25.0);
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return renderer->getShownFrameNumber() == 4; }, 10000))
+            << "frame 4 was not shown";
+        // A fixed time for it: what it writes cannot be watched without reading it.
         gui_test::pump(500);
 
         // The source is now to track a blank part of the video far away.
@@ -100,6 +104,7 @@ TEST(TrackerRequest, AStoppedTrackerIsNeverReadAgain)
         }
         // The old tracker follows the blob on; nobody reads.
         ASSERT_TRUE(showFrame(4));
+        // A fixed time for it: what it writes cannot be watched without reading it.
         gui_test::pump(500);
 
         stop.apply(player, panner, puck);

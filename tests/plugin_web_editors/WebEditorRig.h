@@ -103,26 +103,40 @@ inline bool grabWindow(juce::Component& editor, const std::string& png)
     return std::system(command.c_str()) == 0;
 }
 
+// A grab grabWindow wrote.
+inline juce::Image grabbed(const std::string& png)
+{
+    return juce::ImageFileFormat::loadFrom(juce::File(ZEV_BINARY_DIR "/gallery/" + png));
+}
+
+inline bool nearRgb(juce::Colour c, juce::uint32 rgb)
+{
+    juce::Colour const want(0xff000000u | rgb);
+    return std::abs(c.getRed() - want.getRed()) <= 3 && std::abs(c.getGreen() - want.getGreen()) <= 3
+        && std::abs(c.getBlue() - want.getBlue()) <= 3;
+}
+
+// Whether a grabbed page shows the page's cards over a good part of it.
+inline bool showsCards(const juce::Image& image)
+{
+    int cardPixels = 0;
+    for (int y = 0; y < image.getHeight(); y += 2)
+        for (int x = 0; x < image.getWidth(); x += 2)
+            cardPixels += nearRgb(image.getPixelAt(x, y), 0x2a2c30) ? 1 : 0;
+    return cardPixels * 4 > image.getWidth() * image.getHeight() / 5;
+}
+
 // Checks a grabbed page: the window's size, the page background in its top
 // left corner and the page's cards over a good part of it (a view that
 // drew nothing shows neither colour).
 inline void expectPageDrawn(const std::string& png, int width, int height)
 {
-    auto const image = juce::ImageFileFormat::loadFrom(juce::File(ZEV_BINARY_DIR "/gallery/" + png));
+    auto const image = grabbed(png);
     ASSERT_TRUE(image.isValid()) << png;
     EXPECT_EQ(image.getWidth(), width);
     EXPECT_EQ(image.getHeight(), height);
-    auto const near = [](juce::Colour c, juce::uint32 rgb) {
-        juce::Colour const want(0xff000000u | rgb);
-        return std::abs(c.getRed() - want.getRed()) <= 3 && std::abs(c.getGreen() - want.getGreen()) <= 3
-            && std::abs(c.getBlue() - want.getBlue()) <= 3;
-    };
-    EXPECT_TRUE(near(image.getPixelAt(3, 3), 0x1e1f22)) << image.getPixelAt(3, 3).toDisplayString(false);
-    int cardPixels = 0;
-    for (int y = 0; y < image.getHeight(); y += 2)
-        for (int x = 0; x < image.getWidth(); x += 2)
-            cardPixels += near(image.getPixelAt(x, y), 0x2a2c30) ? 1 : 0;
-    EXPECT_GT(cardPixels * 4, image.getWidth() * image.getHeight() / 5) << png;
+    EXPECT_TRUE(nearRgb(image.getPixelAt(3, 3), 0x1e1f22)) << image.getPixelAt(3, 3).toDisplayString(false);
+    EXPECT_TRUE(showsCards(image)) << png;
 }
 
 } // namespace WebEditorTest

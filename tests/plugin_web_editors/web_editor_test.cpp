@@ -18,6 +18,21 @@ auto* const pagesHome = static_cast<WebPagesHome*>(::testing::AddGlobalTestEnvir
 
 constexpr int kPageMilliseconds = 30000;
 
+// Grabs the editor's window, with the message loop running between grabs,
+// until the page's script has drawn its cards; false when it has not in time.
+bool grabOnceDrawn(juce::Component& editor, const std::string& png)
+{
+    auto nextGrab = juce::Time::getMillisecondCounter();
+    return gui_test::pumpUntil(
+        [&] {
+            if (juce::Time::getMillisecondCounter() < nextGrab)
+                return false;
+            nextGrab = juce::Time::getMillisecondCounter() + 100;
+            return grabWindow(editor, png) && showsCards(grabbed(png));
+        },
+        kPageMilliseconds);
+}
+
 juce::String expected(const char* page, unsigned short port, unsigned short instance)
 {
     return juce::String("http://127.0.0.1:") + juce::String(port) + "/" + page + "/index.html?idx="
@@ -44,8 +59,7 @@ TEST(FormshiftWebEditor, ShowsTheConverterPageOfItsInstance)
     auto& view = editor->getWebView();
     EXPECT_TRUE(gui_test::pumpUntil([&] { return view.finishedUrl == address; }, kPageMilliseconds));
     EXPECT_EQ(view.finishedUrl, address);
-    gui_test::pump(1500); // the page's script draws its controls
-    ASSERT_TRUE(grabWindow(*editor, "formshift_editor.png"));
+    EXPECT_TRUE(grabOnceDrawn(*editor, "formshift_editor.png")) << "the page's script drew no controls";
     expectPageDrawn("formshift_editor.png", 370, 630);
 
     editor->setSize(420, 500); // the host resizes the window
@@ -81,8 +95,7 @@ TEST(HelmixWebEditor, ShowsTheControllerPageOfItsInstanceAndNothingElse)
     show(*editor);
     EXPECT_TRUE(gui_test::pumpUntil([&] { return view.finishedUrl == address; }, kPageMilliseconds));
     EXPECT_EQ(view.finishedUrl, address);
-    gui_test::pump(1500);
-    ASSERT_TRUE(grabWindow(*editor, "helmix_editor.png"));
+    EXPECT_TRUE(grabOnceDrawn(*editor, "helmix_editor.png")) << "the page's script drew no controls";
     expectPageDrawn("helmix_editor.png", 380, 800);
 
     // Only the exact address may load.
@@ -104,6 +117,7 @@ TEST(HelmixWebEditor, ShowsTheControllerPageOfItsInstanceAndNothingElse)
     // Another page of the same server is refused: the view keeps its page.
     view.finishedUrl.clear();
     view.goToURL(expected("converter", port, 0));
+    // A fixed time: shows that the other page does not load.
     gui_test::pump(3000);
     EXPECT_TRUE(view.finishedUrl.isEmpty()) << view.finishedUrl;
     // Its own address loads again.

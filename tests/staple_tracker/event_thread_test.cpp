@@ -1,7 +1,11 @@
 #include "staple_tracker/EventThread.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -15,15 +19,43 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using EventThread = ZEV::TEventThread<std::function<void()>>;
 
+// Paced on the steady clock: every call comes at least a period after the
+// one before (the wait starts when a call ends), and the calls keep to the
+// period. A loaded machine only wakes the thread late, now and then: the
+// pace is judged on the median gap, and the rate is measured against the
+// time that really passed.
 TEST(EventThread, PeriodWithoutSignalsCallsAboutTwentyTimesASecond)
 {
+    using std::chrono::milliseconds;
+    constexpr milliseconds kPeriod(50);
+    constexpr int kCalls = 21; // 20 gaps, about a second
+    std::array<Clock::time_point, kCalls> starts;
     std::atomic<int> calls{0};
+    const auto created = Clock::now();
     {
-        EventThread thread([&] { calls.fetch_add(1); }, 50, false, "periodic");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EventThread thread(
+            [&] {
+                const int call = calls.load();
+                if (call < kCalls) {
+                    starts[size_t(call)] = Clock::now();
+                    calls.store(call + 1);
+                }
+            },
+            kPeriod.count(), false, "periodic");
+        ASSERT_TRUE(ZEVTest::waitFor([&] { return calls.load() == kCalls; }, 10000))
+            << "the thread stopped calling after " << calls.load() << " calls";
     }
-    EXPECT_GE(calls.load(), 14);
-    EXPECT_LE(calls.load(), 21);
+    EXPECT_GE(starts[0] - created, kPeriod) << "the first call waits a period too";
+    std::array<Clock::duration, kCalls - 1> gaps;
+    for (size_t i = 1; i < starts.size(); ++i) {
+        gaps[i - 1] = starts[i] - starts[i - 1];
+        EXPECT_GE(gaps[i - 1], kPeriod) << "call " << i << " came early";
+    }
+    const double seconds = std::chrono::duration<double>(starts.back() - starts.front()).count();
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    const auto median = std::chrono::duration_cast<milliseconds>(gaps[gaps.size() / 2]);
+    EXPECT_LE(median, kPeriod * 3 / 2) << gaps.size() / seconds << " calls a second, median gap " << median.count()
+                                       << " ms";
 }
 
 TEST(EventThread, TwoSignalsDuringACallGiveTwoMoreCalls)
@@ -40,14 +72,13 @@ TEST(EventThread, TwoSignalsDuringACallGiveTwoMoreCalls)
         },
         100000, false, "counting");
     thread.signal();
-    while (!inside)
-        std::this_thread::yield();
+    const bool entered = ZEVTest::waitFor([&] { return inside.load(); });
     thread.signal();
     thread.signal();
     release = true;
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (calls.load() < 3 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(entered) << "the first signal gave no call";
+    EXPECT_TRUE(ZEVTest::waitFor([&] { return calls.load() >= 3; })) << "calls: " << calls.load();
+    // A fixed wait: shows that no fourth call follows.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(calls.load(), 3);
 }
@@ -71,8 +102,7 @@ TEST(EventThread, DestroyingDuringACallWaitsForTheCallToFinish)
         },
         100000, false, "busy");
     thread->signal();
-    while (!inside)
-        std::this_thread::yield();
+    ASSERT_TRUE(ZEVTest::waitFor([&] { return inside.load(); })) << "the signal gave no call";
     thread.reset();
     EXPECT_TRUE(finished.load());
 }
@@ -97,8 +127,7 @@ TEST_P(EventThreadName, ShowsInProc)
     std::atomic<pid_t> tid{0};
     EventThread thread([&] { tid = static_cast<pid_t>(syscall(SYS_gettid)); }, 100000, false, GetParam().given);
     thread.signal();
-    while (tid.load() == 0)
-        std::this_thread::yield();
+    ASSERT_TRUE(ZEVTest::waitFor([&] { return tid.load() != 0; })) << "the signal gave no call";
     const std::string name = threadName(tid.load());
     if (GetParam().expectGiven)
         EXPECT_EQ(name, GetParam().given);
@@ -119,11 +148,9 @@ TEST(EventThread, AnExceptionEndsTheThreadAndLaterSignalsDoNothing)
         },
         100000, false, "thrower");
     thread.signal();
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (thread.isRunning() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(thread.isRunning());
+    EXPECT_TRUE(ZEVTest::waitFor([&] { return !thread.isRunning(); })) << "the exception did not end the thread";
     thread.signal();
+    // A fixed wait: shows that the later signal gives no call.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(calls.load(), 1);
 }
@@ -132,10 +159,7 @@ TEST(EventThread, AnEmptyFunctionEndsTheThreadAtItsFirstWakeUp)
 {
     EventThread thread(std::function<void()>(), 100000, false, "empty");
     thread.signal();
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (thread.isRunning() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(thread.isRunning());
+    EXPECT_TRUE(ZEVTest::waitFor([&] { return !thread.isRunning(); })) << "the thread still runs";
 }
 
 } // namespace

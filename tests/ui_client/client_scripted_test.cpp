@@ -69,12 +69,18 @@ TEST_F(Scripted, RegistersWithTheExactRequestAndTakesAMessageInTheSameSegment)
 TEST_F(Scripted, MessageInReadsOfFiveFiveAndFourBytesArrivesOnce)
 {
     const std::string m = Record {3, 3, 7, 2.25}.bytes();
+    // The peer reads the client's message once it has sent ten bytes: its
+    // READ line says they are out. The last four follow only when asked.
     server.script({"ACCEPT", "REQUEST", send(kAccept3), "SLEEP 50", send(m.substr(0, 5)), "SLEEP 50",
-                   send(m.substr(5, 5)), "SLEEP 200", send(m.substr(10))});
+                   send(m.substr(5, 5)), "READ 14"});
     auto client = connect();
     ASSERT_EQ(client->getStatus(), Status::Ready);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(events.messageCount(), 0u); // 10 of 14 bytes so far
+    ASSERT_EQ(client->send(5, 1.0), Status::Success);
+    ASSERT_TRUE(server.line("READ ")) << "the peer did not get as far as ten bytes";
+    // A fixed wait: shows that ten of fourteen bytes give no message.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(events.messageCount(), 0u);
+    server.script({send(m.substr(10))});
     ASSERT_TRUE(waitUntil([&] { return events.messageCount() == 1; }, 2000ms));
     EXPECT_EQ(events.messagesSeen()[0], (Record {3, 3, 7, 2.25}));
 }

@@ -128,12 +128,14 @@ def converter_checks(browser, port, instance):
     kind = 0
     # A value set before the page loads is shown from the attach replay.
     check(send(kind, 7, -30.0), "converter: send before load")
-    time.sleep(0.1)
+    # The server relays our value back to our client once it holds it.
+    check(wait_until(lambda: (7, -30.0) in log(kind), 5.0), "converter: value before load relayed %r" % log(kind))
     clear(kind)
     check(open_page(browser, port, "converter", instance), "converter: the WebSocket opens")
     check_placeholders(browser, port, instance, "converter")
     check(wait_until(lambda: number_of(browser, 7) == -30.0), "converter: replayed value shown")
-    # Both replays (attach and key 0) are applied without sending anything.
+    # Both replays (attach and key 0) are applied without sending anything
+    # (a fixed wait: it shows that nothing is sent).
     time.sleep(0.5)
     check(log(kind) == [], "converter: nothing sent on load: %r" % log(kind))
 
@@ -170,14 +172,15 @@ def converter_checks(browser, port, instance):
     check(send(kind, 9, 3), "converter: peer sends the output list")
     check(wait_until(lambda: Select(control(browser, 9)).first_selected_option.get_attribute("value") == "3"),
           "converter: list follows the peer")
-    time.sleep(0.3)
+    check(wait_until(lambda: (9, 3.0) in log(kind), 5.0), "converter: the peer's own values relayed back %r" % log(kind))
+    time.sleep(0.3)  # a fixed wait: shows that the page sends nothing back
     check(log(kind) == [(6, 42.5), (9, 3.0)], "converter: only the peer's own echoes %r" % log(kind))
 
     # Another replay (key 0 again) changes nothing and sends nothing.
     before = [number_of(browser, key) for key in (5, 6, 7, 8)]
     clear(kind)
     browser.execute_script("zevLink.send(0, 0)")
-    time.sleep(0.4)
+    time.sleep(0.4)  # a fixed wait: shows that nothing changes and nothing is sent
     check([number_of(browser, key) for key in (5, 6, 7, 8)] == before, "converter: second replay changed values")
     check(log(kind) == [], "converter: second replay made the page send %r" % log(kind))
 
@@ -247,7 +250,7 @@ def controller_checks(browser, port, instance):
     check(control(browser, 16).is_selected() and not control(browser, 24).is_selected(),
           "controller: toggles from defaults")
     check(control(browser, 27).text == "25.00 fps", "controller: frame rate %r" % control(browser, 27).text)
-    time.sleep(0.3)
+    time.sleep(0.3)  # a fixed wait: shows that nothing is sent
     check(log(kind) == [], "controller: nothing sent on load %r" % log(kind))
 
     # Key 22 only while the host is Pro Tools (key 23 is 1).
