@@ -10,8 +10,6 @@
 #include "engine/core/Zv_AmbiTransformation.h"
 #include "shell/ZEV_PluginShell.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -311,18 +309,7 @@ void ZEVSpatialiser::update(PluginShellClient::Data&& data)
     lastNumInputs = ins;
     lastNumOutputs = outs;
 
-    bool owned = false;
-    for (;;) {
-        int expected = 0;
-        if (processUpdateLock.compare_exchange_strong(expected, -1)) {
-            owned = true;
-            break;
-        }
-        if (expected == -1)
-            break;
-        sched_yield();
-    }
-
+    const ProcessUpdateLock::ReconfigurationHold hold(processUpdateLock);
     ready.store(false);
     removeSpatialisersFromPhysics();
     sampleRate = data.sampleRate;
@@ -366,9 +353,6 @@ void ZEVSpatialiser::update(PluginShellClient::Data&& data)
         ready.exchange(true);
         updateAmbisonicsCoeffs();
     }();
-
-    if (owned)
-        processUpdateLock.store(0);
 }
 
 void ZEVSpatialiser::updateAmbisonicsCoeffs()
@@ -417,19 +401,9 @@ void ZEVSpatialiser::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (linkLive)
         publisher.flush();
 
-    int expected = 0;
-    const bool owned = processUpdateLock.compare_exchange_strong(expected, 1);
-    if (!owned && expected != 1)
+    const ProcessUpdateLock::AudioHold hold(processUpdateLock);
+    if (!hold.isGranted())
         return; // a rebuild holds the engine objects
-    struct Release {
-        std::atomic<int>& word;
-        bool owned;
-        ~Release()
-        {
-            if (owned)
-                word.store(0);
-        }
-    } release { processUpdateLock, owned };
 
     const int n = buffer.getNumSamples();
     if (n > blockSize || !ready.load())
