@@ -3,6 +3,7 @@
 #include "spatialiser/processor/HostParameterOrder.h"
 
 #include "spatialiser/processor/SpatialiserParameters.h"
+#include "framework/base/FourCharCode.h"
 #include "framework/companion/BusLayouts.h"
 #include "framework/parameters/StateXml.h"
 #include "framework/base/YawPitchRollQuat.h"
@@ -27,13 +28,6 @@ namespace {
 // Set while a change received from the UI server is applied: such changes
 // are not sent back.
 thread_local bool applyingRemoteChange = false;
-
-constexpr juce::int32 fourCharCode(const char (&code)[5])
-{
-    return static_cast<juce::int32>((static_cast<juce::uint32>(code[0]) << 24)
-                                    | (static_cast<juce::uint32>(code[1]) << 16)
-                                    | (static_cast<juce::uint32>(code[2]) << 8) | static_cast<juce::uint32>(code[3]));
-}
 
 // A saved input type: one of the numbers of InputTypes written as a plain
 // integer, else -1 (anything else would make the processor pass its input
