@@ -2,7 +2,7 @@
 // Helmix's audio side without JUCE: the processor hands it the shell's data,
 // its preparations and its blocks with the parameter values of the moment.
 // Kept free of JUCE so that its threading is checked under the sanitizers.
-#include "framework/companion/ProcessUpdateLock.h"
+#include "framework/base/ProcessUpdateLock.h"
 
 #include "engine/core/Zv_AmbiAnalysis.h"
 #include "engine/core/Zv_AmbiBinauralRenderer.h"

@@ -6,7 +6,7 @@
 #include "converter/FormatTables.h"
 
 #include "framework/companion/BlockGate.h"
-#include "framework/companion/ProcessUpdateLock.h"
+#include "framework/base/ProcessUpdateLock.h"
 
 #include "engine/core/Zv_AmbiBinauralRenderer.h"
 #include "engine/core/Zv_AmbiConverter.h"

@@ -3,7 +3,7 @@
 // and the host's blocks, the editor reads its values. Kept free of JUCE so
 // that its threading is checked under ThreadSanitizer.
 #include "framework/companion/BlockGate.h"
-#include "framework/companion/ProcessUpdateLock.h"
+#include "framework/base/ProcessUpdateLock.h"
 
 #include "engine/core/Zv_AmbiMeter.h"
 #include "engine/core/Zv_AmbisonicsFormat.h"

@@ -3,7 +3,7 @@
 // head-locked stereo stem to Mixlume through the shell. Kept free of JUCE
 // so that its threading is checked under the sanitizers.
 #include "framework/companion/BlockGate.h"
-#include "framework/companion/ProcessUpdateLock.h"
+#include "framework/base/ProcessUpdateLock.h"
 
 #include "shell/PluginShellClient.h"
 #include "shell/ZEV_HeadlockData.h"

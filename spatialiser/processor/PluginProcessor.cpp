@@ -3,14 +3,13 @@
 #include "spatialiser/processor/HostParameterOrder.h"
 
 #include "spatialiser/processor/SpatialiserParameters.h"
+#include "framework/base/FourCharCode.h"
 #include "framework/companion/BusLayouts.h"
 #include "framework/parameters/StateXml.h"
 #include "framework/base/YawPitchRollQuat.h"
 
 #include "engine/core/Zv_AmbiTransformation.h"
 #include "shell/ZEV_PluginShell.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,13 +28,6 @@ namespace {
 // Set while a change received from the UI server is applied: such changes
 // are not sent back.
 thread_local bool applyingRemoteChange = false;
-
-constexpr juce::int32 fourCharCode(const char (&code)[5])
-{
-    return static_cast<juce::int32>((static_cast<juce::uint32>(code[0]) << 24)
-                                    | (static_cast<juce::uint32>(code[1]) << 16)
-                                    | (static_cast<juce::uint32>(code[2]) << 8) | static_cast<juce::uint32>(code[3]));
-}
 
 // A saved input type: one of the numbers of InputTypes written as a plain
 // integer, else -1 (anything else would make the processor pass its input
@@ -311,18 +303,7 @@ void ZEVSpatialiser::update(PluginShellClient::Data&& data)
     lastNumInputs = ins;
     lastNumOutputs = outs;
 
-    bool owned = false;
-    for (;;) {
-        int expected = 0;
-        if (processUpdateLock.compare_exchange_strong(expected, -1)) {
-            owned = true;
-            break;
-        }
-        if (expected == -1)
-            break;
-        sched_yield();
-    }
-
+    const ProcessUpdateLock::ReconfigurationHold hold(processUpdateLock);
     ready.store(false);
     removeSpatialisersFromPhysics();
     sampleRate = data.sampleRate;
@@ -366,9 +347,6 @@ void ZEVSpatialiser::update(PluginShellClient::Data&& data)
         ready.exchange(true);
         updateAmbisonicsCoeffs();
     }();
-
-    if (owned)
-        processUpdateLock.store(0);
 }
 
 void ZEVSpatialiser::updateAmbisonicsCoeffs()
@@ -417,19 +395,9 @@ void ZEVSpatialiser::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (linkLive)
         publisher.flush();
 
-    int expected = 0;
-    const bool owned = processUpdateLock.compare_exchange_strong(expected, 1);
-    if (!owned && expected != 1)
+    const ProcessUpdateLock::AudioHold hold(processUpdateLock);
+    if (!hold.isGranted())
         return; // a rebuild holds the engine objects
-    struct Release {
-        std::atomic<int>& word;
-        bool owned;
-        ~Release()
-        {
-            if (owned)
-                word.store(0);
-        }
-    } release { processUpdateLock, owned };
 
     const int n = buffer.getNumSamples();
     if (n > blockSize || !ready.load())

@@ -4,6 +4,7 @@
 #include "spatialiser/video/SharedGlRenderer.h"
 #include "spatialiser/processor/Source.h"
 #include "spatialiser/processor/UiKeyPublisher.h"
+#include "framework/base/ProcessUpdateLock.h"
 #include "framework/parameters/AudioParameter.h"
 #include "framework/parameters/ParamXml.h"
 
@@ -153,8 +154,8 @@ private:
     std::unique_ptr<AmbiTransformation> soaTransform;
     std::unique_ptr<AmbiTransformation> toaTransform;
     std::atomic<bool> ready { false };
-    // 0 free, 1 held by processBlock, -1 held by a rebuild.
-    std::atomic<int> processUpdateLock { 0 };
+    // Held by processBlock, or by a rebuild of the engine objects.
+    ProcessUpdateLock processUpdateLock;
     std::atomic<bool> preparedOnce { false };
     Channel currentChannel = Channel::Left;
     std::atomic<int> inputType { Left };

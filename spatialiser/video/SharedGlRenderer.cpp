@@ -478,10 +478,16 @@ void SharedGlRenderer::clear()
 
 // A restored video replaces the loaded one only when it plays; while none is
 // loaded it is the saved video, played or not, so that a file missing for
-// now does not vanish from the project.
+// now does not vanish from the project. A state without a video drops the
+// one an earlier restore left unplayed.
 void SharedGlRenderer::restoreVideo(const juce::String& path, VideoFileInfo::Format format)
 {
     auto const utf8 = path.toStdString();
+    if (utf8.empty() && !restoredPath.empty()) {
+        restoredPath.clear();
+        restoredUnplayable = false;
+        publishPaths();
+    }
     if (utf8.empty() || utf8 == loadedVideoPath || utf8 == restoredPath)
         return;
     if (loadedVideoPath.empty()) {

@@ -98,7 +98,8 @@ public:
     bool isMediaLoaded() const;
     // Message thread: the video a restored state names that could not be
     // played (missing or refused) while no video is loaded; empty otherwise.
-    // It stays the saved video until another is loaded or clear is called.
+    // It stays the saved video until another is loaded, a state without a
+    // video is restored or clear is called.
     std::string getUnplayableVideoPath() const;
     // Message thread: runs fn with the media server (null when none); the
     // server must not be kept beyond the call.

@@ -1,7 +1,7 @@
 // The lock word between a companion processor's audio callback and its
 // reconfiguration, and the block gate the audio side asks first.
 #include "framework/companion/BlockGate.h"
-#include "framework/companion/ProcessUpdateLock.h"
+#include "framework/base/ProcessUpdateLock.h"
 
 #include <gtest/gtest.h>
 

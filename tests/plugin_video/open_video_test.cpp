@@ -173,4 +173,32 @@ TEST_F(OpenVideo, ARefusedFileLeavesTheLoadedVideoAsItWas)
     }
 }
 
+// A project restored with a video that cannot be played keeps it as its
+// video; a project restored after it without a video has none (the saved
+// state and the loader's card then name nothing).
+TEST_F(OpenVideo, AStateWithoutAVideoDropsAnUnplayableRestoredOne)
+{
+    auto restore = [this](const std::string& path) {
+        juce::XmlElement xml("ZEV_TALVERIN_SPAT");
+        xml.setAttribute("loadedVideo", juce::String::fromUTF8(path.c_str()));
+        renderer().loadSettings(&xml);
+    };
+    std::string const text = folder.path + "/notes.mkv";
+    ASSERT_TRUE(juce::File(text).replaceWithText("not a video"));
+    for (auto const& unplayable : { text, folder.path + "/missing.mov" }) {
+        SCOPED_TRACE(unplayable);
+        for (int round = 0; round < 2; ++round) { // the same video restored again is tried again
+            restore(unplayable);
+            ASSERT_TRUE(gui_test::pumpUntil([&] { return renderer().getUnplayableVideoPath() == unplayable; }, 10000))
+                << "the restored video was never reported unplayable";
+            EXPECT_EQ(savedVideo(renderer()), juce::String(unplayable)) << "the project keeps its video";
+
+            restore("");
+            EXPECT_EQ(renderer().getUnplayableVideoPath(), "");
+            EXPECT_EQ(savedVideo(renderer()), "");
+            EXPECT_FALSE(renderer().isMediaLoaded());
+        }
+    }
+}
+
 } // namespace

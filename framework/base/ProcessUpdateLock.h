@@ -1,5 +1,5 @@
 #pragma once
-// No JUCE here: the audio side of a companion processor is tested without it.
+// No JUCE here: the audio side of a processor is tested without it.
 #include <sched.h>
 
 #include <atomic>
@@ -7,8 +7,8 @@
 
 namespace ZEV {
 
-// The word a companion processor's audio callback and its reconfiguration
-// (the shell callback) share: 0 free, 1 held by audio, -1 held by
+// The word a processor's audio callback and its reconfiguration (the shell
+// callback) share: 0 free, 1 held by audio, -1 held by
 // reconfiguration. The audio side never waits: it skips the block while
 // reconfiguration runs. Reconfiguration yields until a running block ends.
 // Only an owner releases the word.
