@@ -2,8 +2,8 @@
 // Shared by the idle-editor benchmarks: shows an editor in a window of its
 // own, runs the message loop through a warm-up and then measures the CPU
 // time of the whole process (every thread) over a span of wall time, with
-// the share of the message thread, JUCE's GL render thread and Mesa's
-// llvmpipe threads. Run under a display: xvfb-run -a build/bench_<name>
+// the share of the message thread, JUCE's timer thread, JUCE's GL render
+// thread and Mesa's llvmpipe threads. Run under a display: xvfb-run -a build/bench_<name>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
@@ -44,8 +44,9 @@ inline double processCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// CPU seconds per group of threads: "message" (this thread), "gl" (JUCE's
-// render thread), "llvmpipe" (Mesa's), "other"; from /proc/self/task.
+// CPU seconds per group of threads: "message" (this thread), "timer"
+// (JUCE's timer thread), "gl" (JUCE's render thread), "llvmpipe" (Mesa's),
+// "other"; from /proc/self/task.
 inline std::map<std::string, double> threadGroupSeconds()
 {
     std::map<std::string, double> groups;
@@ -73,6 +74,8 @@ inline std::map<std::string, double> threadGroupSeconds()
         std::string group = "other";
         if (task.getFileName().getIntValue() == int(getpid()))
             group = "message";
+        else if (name == "JUCE Timer")
+            group = "timer";
         else if (name == "OpenGL Renderer")
             group = "gl";
         else if (name.rfind("llvmpipe", 0) == 0)
@@ -105,7 +108,7 @@ inline void measureIdleEditor(benchmark::State& state, juce::AudioProcessorEdito
     }
     state.counters["cpu_s"] = seconds;
     state.counters["core_pct"] = 100.0 * seconds / wall;
-    for (auto const* group : { "message", "gl", "llvmpipe", "other" })
+    for (auto const* group : { "message", "timer", "gl", "llvmpipe", "other" })
         state.counters[std::string(group) + "_pct"] = 100.0 * (after[group] - before[group]) / wall;
     editor.removeFromDesktop();
 }
