@@ -140,6 +140,8 @@ private:
     // painted for the GL thread to draw.
     void paintOverlay();
     void timerCallback() override { context.triggerRepaint(); }
+    // Message thread: the repaint timer runs only while the player is on screen.
+    void followShowing();
     void addMirror(SpatialiserState event);
     void removeMirror(std::list<std::unique_ptr<EquirectPannerUiClient>>::iterator mirror);
 
@@ -184,6 +186,22 @@ private:
     std::atomic<float> renderingScale { 1.0f };
     // The GL thread's copy of the player's size, for the 2D layer.
     std::atomic<int> drawWidth { 0 }, drawHeight { 0 };
+
+    // Tells the player when it comes on screen or leaves it (its window
+    // shown, hidden or made).
+    class ShowingWatcher : public juce::ComponentMovementWatcher {
+    public:
+        explicit ShowingWatcher(BreakoutPlayer& p) : juce::ComponentMovementWatcher(&p), player(p) {}
+        void componentMovedOrResized(bool, bool) override { player.followShowing(); }
+        void componentPeerChanged() override { player.followShowing(); }
+        void componentVisibilityChanged() override { player.followShowing(); }
+        using juce::ComponentMovementWatcher::componentMovedOrResized;
+        using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+    private:
+        BreakoutPlayer& player;
+    };
+    ShowingWatcher showingWatcher { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(BreakoutPlayer)
 };

@@ -35,7 +35,15 @@ BreakoutPlayer::BreakoutPlayer() : opacity(float(kEquirectOpacity.defaultValue))
     context.attachTo(*this);
     addMouseListener(this, true);
     self = this;
-    startTimerHz(kRepaintHz);
+    followShowing();
+}
+
+void BreakoutPlayer::followShowing()
+{
+    if (!isShowing())
+        stopTimer();
+    else if (!isTimerRunning())
+        startTimerHz(kRepaintHz);
 }
 
 BreakoutPlayer::~BreakoutPlayer()
@@ -59,7 +67,6 @@ BreakoutPlayer::~BreakoutPlayer()
 void BreakoutPlayer::attachGlContextToParentComponent()
 {
     context.attachTo(*this);
-    context.setContinuousRepainting(true);
 }
 
 float BreakoutPlayer::veilAlpha(float percent) { return kMostVeil * juce::jlimit(0.0f, 1.0f, percent / 100.0f); }

@@ -84,7 +84,7 @@ void PannerUI::activateHandlesForInput(InputTypes type)
             pucks[i]->setTracking(trackerEnabled[i] != 0);
             twinPucks[i]->setTracking(trackerEnabled[i] != 0);
         }
-        pucks[i]->setVisible(shown);
+        pucks[i]->setVisible(shown && showsPucks());
         arrows[i]->setVisible(shown);
     }
 }
@@ -298,7 +298,7 @@ void PannerUI::childBoundsChanged(juce::Component* child)
         twin.setVisible(false);
         return;
     }
-    twin.setVisible(true);
+    twin.setVisible(showsPucks());
     int const twinX = x > width / 2 ? x - width : x + width;
     twin.setPuckCentre(twinX + w / 2, y + h / 2);
     if (twin.isTracking())
@@ -352,6 +352,8 @@ juce::Array<PannerTracker*> PannerUI::getPucks() const
 
 void PannerUI::showGrid(bool visible)
 {
+    if (visible == gridVisible)
+        return;
     gridVisible = visible;
     repaint();
 }

@@ -38,6 +38,8 @@ public:
     virtual bool mustNotifyDistanceParams() const = 0;
     virtual juce::String getBubbleDescriptionForHandle(Aed const& position) const = 0;
     virtual void onUiUpdate() {}
+    // False while the surface shows no pucks (they stay hidden).
+    virtual bool showsPucks() const { return true; }
     virtual void updateParametersForHandle(PannerTracker& puck);
     virtual void updateAziEleParams(int source, float azimuth, float elevation);
     virtual void handleDragStarted(PannerTracker& puck);

@@ -60,9 +60,20 @@ Panner3d::Panner3d(Audio::ZEVSpatialiser& owner)
     openGLContext.setComponentPaintingEnabled(false);
     openGLContext.setContinuousRepainting(false);
     openGLContext.attachTo(*this);
+    visibilityChanged();
+}
 
-    startTimer(50);
-    repaintTimer.startTimerHz(60);
+void Panner3d::visibilityChanged()
+{
+    if (!isVisible()) {
+        repaintTimer.stopTimer();
+        stopTimer();
+        return;
+    }
+    if (!isTimerRunning())
+        startTimer(50);
+    if (!repaintTimer.isTimerRunning())
+        repaintTimer.startTimerHz(60);
 }
 
 Panner3d::~Panner3d()
@@ -104,8 +115,11 @@ void Panner3d::publishOverlay(juce::Image const& image)
 {
     // A copy of its own: the GL thread may still draw the previous one.
     auto copy = image.createCopy();
-    std::lock_guard<std::mutex> guard(overlayLock);
-    publishedOverlay = copy;
+    {
+        std::lock_guard<std::mutex> guard(overlayLock);
+        publishedOverlay = copy;
+    }
+    overlayGeneration.fetch_add(1);
 }
 
 bool Panner3d::zoomIn()
@@ -285,6 +299,7 @@ void Panner3d::renderOpenGL()
     listenerArrow->updateAndDraw(projection, view);
 
     render2D();
+    repaintGate.frameDrawn();
 }
 
 void Panner3d::render2D()
@@ -395,6 +410,42 @@ void Panner3d::timerCallback()
     }
     if (overlayDirty.exchange(false))
         redrawOverlay();
+}
+
+RepaintGate::Values Panner3d::shownValues() const
+{
+    RepaintGate::Values values;
+    auto* owner = processor.load();
+    values.add({ float(viewWidth.load()), float(viewHeight.load()), float(openGLContext.getRenderingScale()),
+                 viewportOffsetX.load(), viewportOffsetY.load(), float(overlayGeneration.load()),
+                 shellClient.getListenerYaw(), shellClient.getListenerPitch() });
+    int const selected = juce::jlimit(0, PannerUI::kNumPucks - 1, owner->selectedSource.load());
+    int const active = PannerUI::numActiveSources(owner->getInputType());
+    values.add({ float(selected), float(active),
+                 owner->getAudioSource(selected).getParameter(Audio::Source::DirectionalToggle)->getValue() });
+    for (int i = 0; i < PannerUI::kNumPucks; ++i) {
+        if (i >= active && i != selected)
+            continue;
+        auto const state = owner->getAudioSource(i).getViewState();
+        auto const& d = state.directivity;
+        values.add({ float(state.hasSpatialiser), state.position.x, state.position.y, state.position.z });
+        if (i == selected)
+            values.add({ d.orientation.x, d.orientation.y, d.orientation.z, d.orientation.w, d.level, d.frequencyScale,
+                         d.coneAngle, d.toListener.x, d.toListener.y, d.toListener.z, d.forward.x, d.forward.y,
+                         d.forward.z });
+    }
+    return values;
+}
+
+void Panner3d::repaintIfChanged()
+{
+    if (!isShowing()) {
+        repaintGate.forget();
+        return;
+    }
+    bool const moving = animating.load() || placementPending.load() || distancePending.load();
+    if (repaintGate.wantsFrame(shownValues(), moving))
+        openGLContext.triggerRepaint();
 }
 
 void Panner3d::redrawOverlay()

@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/gl/Camera.h"
 #include "framework/gl/GlDrawables.h"
+#include "spatialiser/video/RepaintGate.h"
 
 #include "shell/PluginShellClient.h"
 
@@ -24,7 +25,8 @@ class ZEVSpatialiser;
 // The GL thread reads only what the processor publishes for views: the
 // sources' snapshots, the selected source, input type and map size
 // (atomics), and parameter values. The camera lives on the GL thread;
-// requests from the message thread are atomics.
+// requests from the message thread are atomics. A frame is drawn only when
+// what it shows changed (see RepaintGate) or while the camera moves.
 class Panner3d : public juce::Component, public juce::OpenGLRenderer, private juce::Timer {
 public:
     enum Direction : int { Left = -1, Right = 1, In = -1, Out = 1 };
@@ -41,6 +43,8 @@ public:
 
     void paint(juce::Graphics&) override {}
     void resized() override;
+    // The timers run only while the view is visible.
+    void visibilityChanged() override;
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override;
@@ -66,14 +70,17 @@ public:
     float getCameraDistance() const { return cameraDistance.load(); }
 
 private:
-    // Repaints the context at 60 Hz at most: it never repaints continuously.
+    // Looks for a change at 60 Hz: the view draws at most at that rate.
     struct RepaintTimer : juce::Timer {
-        explicit RepaintTimer(juce::OpenGLContext& c) : context(c) {}
-        void timerCallback() override { context.triggerRepaint(); }
-        juce::OpenGLContext& context;
+        explicit RepaintTimer(Panner3d& v) : view(v) {}
+        void timerCallback() override { view.repaintIfChanged(); }
+        Panner3d& view;
     };
 
     void timerCallback() override;
+    void repaintIfChanged();
+    // What a frame shows, read on the message thread.
+    RepaintGate::Values shownValues() const;
     void redrawOverlay();
     void publishOverlay(juce::Image const& image);
     void placeCameraAtStoredRotation();
@@ -104,11 +111,13 @@ private:
     std::mutex overlayLock;
     juce::Image publishedOverlay;
     juce::Image glOverlay; // GL thread
+    std::atomic<int> overlayGeneration { 0 };
     std::atomic<int> viewWidth { 0 }, viewHeight { 0 };
     std::atomic<float> floorRadius { 10.0f }; // horizontal camera distance, for the labels
     std::atomic<bool> placementPending { false }, distancePending { false };
     int recenterTurns = 0; // GL thread
-    RepaintTimer repaintTimer { openGLContext };
+    RepaintGate repaintGate;
+    RepaintTimer repaintTimer { *this };
 
     PluginShellClient shellClient;
 

@@ -77,7 +77,7 @@ PannerEquirect::PannerEquirect(Audio::ZEVSpatialiser& owner)
                 videoPlayer->initialise(&released);
         });
     refreshFrame();
-    startTimer(25);
+    startTimer(50);
 }
 
 PannerEquirect::~PannerEquirect()
@@ -170,6 +170,22 @@ void PannerEquirect::timerCallback()
     } else if (videoShown()) {
         videoLoader->setVisible(false);
     }
+
+    if (!isShowing())
+        repaintGate.forget();
+    else if (repaintGate.wantsFrame(shownValues()))
+        context.triggerRepaint();
+}
+
+RepaintGate::Values PannerEquirect::shownValues() const
+{
+    RepaintGate::Values values;
+    values.add({ float(getWidth()), float(getHeight()), float(context.getRenderingScale()), clipOffset.load(),
+                 float(videoShown()), float(isGridVisible()), float(hasKeyboardFocus(true)) });
+    if (videoShown())
+        values.add({ float(renderer->getVideoFormat()), float(renderer->getShownFrameNumber()),
+                     Audio::ZEVSpatialiser::equirectOpacity.load() });
+    return values;
 }
 
 void PannerEquirect::newOpenGLContextCreated()
@@ -206,6 +222,7 @@ void PannerEquirect::renderOpenGL()
         glClear(GL_COLOR_BUFFER_BIT);
     }
     render2D();
+    repaintGate.frameDrawn();
 }
 
 void PannerEquirect::render2D()
@@ -266,7 +283,6 @@ void PannerEquirect::onUiUpdate()
                                                      juce::dontSendNotification);
         showGrid(processor->equirectGridVisible.load());
     }
-    repaint();
 }
 
 bool PannerEquirect::keyPressed(juce::KeyPress const& key)

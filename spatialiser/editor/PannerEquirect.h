@@ -3,7 +3,10 @@
 // projection (azimuth across, elevation up), with the source pucks on top.
 // Tracking follows an object with a source: the tracker view reports the
 // object's rectangle on every new frame and the panner moves the source.
+// A frame is drawn for each new video frame, for the pucks' repaints and
+// when a value drawn on the GL thread changed (see RepaintGate).
 #include "spatialiser/video/EquirectRenderer.h"
+#include "spatialiser/video/RepaintGate.h"
 #include "spatialiser/editor/Panner.h"
 #include "spatialiser/video/SharedGlRenderer.h"
 #include "spatialiser/editor/SharedUi.h"
@@ -59,6 +62,8 @@ public:
     bool mustNotifyDistanceParams() const override { return false; }
     juce::String getBubbleDescriptionForHandle(Aed const& position) const override;
     void onUiUpdate() override;
+    // The pucks show over a video only.
+    bool showsPucks() const override { return videoShown(); }
 
     virtual void newOpenGLContextCreated() override;
     virtual void renderOpenGL() override;
@@ -94,6 +99,8 @@ private:
     void updateTracker(PannerTracker& puck, std::unique_ptr<TrackerVideoPlayer> const& player);
     void render2D();
     bool videoShown() const;
+    // What the GL thread draws from, read on the message thread.
+    RepaintGate::Values shownValues() const;
 
     juce::OpenGLContext context;
     std::shared_ptr<SharedGlRenderer> renderer;
@@ -111,6 +118,7 @@ private:
     std::mutex gridLock;
     // isMediaLoaded is asked on the message thread only.
     std::atomic<bool> mediaLoaded { false };
+    RepaintGate repaintGate;
 };
 
 } // namespace ZEV

@@ -68,8 +68,11 @@ void TrackerVideoPlayer::setGlSharedContext(void* nativeContext) { context.setNa
 void TrackerVideoPlayer::attachGlContextToParentComponent() { context.attachTo(*this); }
 void TrackerVideoPlayer::detachGlContextFromParentComponent() { context.detach(); }
 
+// The view is never seen: it draws only for a tracker, running or asked for.
 void TrackerVideoPlayer::refreshFrame()
 {
+    if (!tracking.load() && requestsRead.load() == requestsWritten.load() && !resetRequested.load())
+        return;
     framesRequested.fetch_add(1);
     context.triggerRepaint();
 }
@@ -137,6 +140,7 @@ void TrackerVideoPlayer::renderOpenGL()
             updateMeshAndCamera();
             updateTrackerFrame();
         }
+        tracking.store(tracker != nullptr);
     }
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -104,6 +104,7 @@ private:
     bool scaleMeasured = false;
     std::atomic<float> measuredScale { 0.0f };
     std::unique_ptr<IPuckTracker> tracker;
+    std::atomic<bool> tracking { false }; // a tracker runs; written by the GL thread
     std::uint64_t trackerGeneration = 0; // GL thread: the request the tracker follows
     std::atomic<bool> resetRequested { false };
 

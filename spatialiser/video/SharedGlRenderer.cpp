@@ -217,10 +217,20 @@ void SharedGlRenderer::shareWithClients()
     refreshAllClients();
 }
 
+// Steps at 60 Hz while a video is loaded (following the host's playback
+// time); with none there is nothing to step, and the timer only looks for
+// a video now and then. Until the context is up and shared it is asked
+// again, so that a context whose start was put off still comes up.
 void SharedGlRenderer::RepaintTimer::timerCallback()
 {
     renderer.shareWithClients();
-    renderer.masterContext.triggerRepaint();
+    bool const stepping = renderer.isMediaLoaded() || renderer.masterNativeContext.load() == nullptr
+        || renderer.sharePending;
+    if (stepping)
+        renderer.masterContext.triggerRepaint();
+    int const interval = stepping ? kSteppingMs : kLookingMs;
+    if (getTimerInterval() != interval)
+        startTimer(interval);
 }
 
 void SharedGlRenderer::refreshAllClients()

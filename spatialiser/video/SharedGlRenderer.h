@@ -164,6 +164,9 @@ private:
 
     class RepaintTimer : public juce::Timer {
     public:
+        static constexpr int kSteppingMs = 16; // 60 Hz
+        static constexpr int kLookingMs = 100;
+
         explicit RepaintTimer(SharedGlRenderer& r) : renderer(r) {}
         void timerCallback() override;
 

@@ -1,6 +1,8 @@
 // The frame step against the scripted library, read back through a client
 // context: blanking outside the video (once), dropped and taken frames, the
-// shown frame, a client added while paused, oversize frames.
+// shown frame, a client added while paused, oversize frames. The renderer
+// steps while a video is loaded: each test opens one (the scripted library
+// takes any file).
 #include "video_rig.h"
 
 namespace {
@@ -26,12 +28,16 @@ struct FrameStep : ::testing::Test {
         mediaFolder = ZEV_STANDIN_MEDIA_DIR;
         probe = std::make_unique<TextureProbe>();
         ASSERT_TRUE(probe->waitReady());
+        video = juce::File::createTempFile(".mkv");
+        ASSERT_TRUE(video.replaceWithText("x"));
+        ASSERT_TRUE(openAndWait(*renderer, video, ZEV::VideoFileInfo::Mono));
     }
     void TearDown() override
     {
         probe.reset();
         renderer.reset();
         settle();
+        (void)video.deleteFile();
     }
     // Shows frame n in the colour and waits for it.
     void show(std::int64_t n, std::uint32_t bgra, int w = 8, int h = 4)
@@ -132,13 +138,13 @@ TEST_F(FrameStep, OversizeAndEmptyFramesAreIgnored)
 
 TEST_F(FrameStep, TheFormatReachesTheLibraryOnEveryRepaint)
 {
-    juce::File const video = juce::File::createTempFile(".mkv");
-    ASSERT_TRUE(video.replaceWithText("x"));
-    renderer->openVideoFile(video, ZEV::VideoFileInfo::SideBySide);
-    auto const opened = "openFile " + video.getFullPathName().toStdString() + " 2";
+    juce::File const sideBySide = juce::File::createTempFile(".mkv");
+    ASSERT_TRUE(sideBySide.replaceWithText("x"));
+    renderer->openVideoFile(sideBySide, ZEV::VideoFileInfo::SideBySide);
+    auto const opened = "openFile " + sideBySide.getFullPathName().toStdString() + " 2";
     ASSERT_TRUE(gui_test::pumpUntil([&] { return script.countOf("syncFormat 2") > 3 && script.countOf(opened) > 0; }));
     EXPECT_EQ(script.countOf(opened), 1);
-    (void)video.deleteFile();
+    (void)sideBySide.deleteFile();
 }
 
 } // namespace
