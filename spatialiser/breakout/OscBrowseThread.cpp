@@ -94,21 +94,24 @@ void OscBrowseThread::browsed(DNSServiceFlags flags, uint32_t interfaceIndex, DN
     // on each): it is one tracker, gone when it has gone from every one.
     auto const key = service.name + '\n' + service.regType + '\n' + service.domain;
     if ((flags & kDNSServiceFlagsAdd) != 0) {
-        auto& interfaces = interfacesOf[key];
-        interfaces.insert(interfaceIndex);
-        if (interfaces.size() == 1)
+        auto& seen = browsedServices[key];
+        seen.interfaces.insert(interfaceIndex);
+        if (seen.interfaces.size() == 1) {
+            seen.announced = ++announcements;
             lookups.add(key, service);
+        }
         return;
     }
-    auto const seen = interfacesOf.find(key);
-    if (seen == interfacesOf.end())
+    auto const seen = browsedServices.find(key);
+    if (seen == browsedServices.end())
         return;
-    auto const one = seen->second.find(interfaceIndex);
-    if (one != seen->second.end())
-        seen->second.erase(one);
-    if (!seen->second.empty())
+    auto& interfaces = seen->second.interfaces;
+    auto const one = interfaces.find(interfaceIndex);
+    if (one != interfaces.end())
+        interfaces.erase(one);
+    if (!interfaces.empty())
         return;
-    interfacesOf.erase(seen);
+    browsedServices.erase(seen);
     lookups.cancel(key);
     lost(key);
 }
@@ -116,28 +119,18 @@ void OscBrowseThread::browsed(DNSServiceFlags flags, uint32_t interfaceIndex, DN
 void OscBrowseThread::targetFound(std::string const& key, Zeroconf::ServiceTarget const& target,
                                   unsigned int interfaceIndex)
 {
-    if (trackers.count(key) != 0 || interfacesOf.count(key) == 0)
+    auto const seen = browsedServices.find(key);
+    if (seen == browsedServices.end() || !toldOf.insert(key).second)
         return;
-    auto const known = servicesOfHost.find(target.hostName);
-    if (known == servicesOfHost.end() && (int)servicesOfHost.size() >= BreakoutView::kMaxTrackerItems)
-        return;
-    ++servicesOfHost[target.hostName];
-    Tracker const tracker { target.hostName, target.port, interfaceIndex };
-    trackers[key] = tracker;
+    Tracker const tracker { key, target.hostName, target.port, interfaceIndex, seen->second.announced };
     tellView([tracker](BreakoutView& target) { target.trackerFound(tracker); });
 }
 
 void OscBrowseThread::lost(std::string const& key)
 {
-    auto const known = trackers.find(key);
-    if (known == trackers.end())
+    if (toldOf.erase(key) == 0)
         return;
-    auto const host = known->second.host;
-    trackers.erase(known);
-    // The host leaves with its last service, making room for another.
-    if (--servicesOfHost[host] <= 0)
-        servicesOfHost.erase(host);
-    tellView([host](BreakoutView& target) { target.trackerLost(host); });
+    tellView([key](BreakoutView& target) { target.trackerLost(key); });
 }
 
 void OscBrowseThread::tellView(std::function<void(BreakoutView&)> change)
