@@ -94,6 +94,16 @@ inline int itemIdOf(ZEV::ComboBox& combo, juce::String const& text)
     return 0;
 }
 
+// The enabled item with the text; 0 when none. On a busy network the item
+// of a host that went may soon stand for another host.
+inline int listedItemOf(ZEV::ComboBox& combo, juce::String const& text)
+{
+    for (int index = 1; index < combo.getNumItems(); ++index)
+        if (combo.isItemEnabled(index + 1) && combo.getItemText(index) == text)
+            return index + 1;
+    return 0;
+}
+
 // Enabled tracker items (all but "Mouse") whose text starts with the stem.
 inline int enabledItemsStartingWith(ZEV::ComboBox& combo, juce::String const& stem)
 {

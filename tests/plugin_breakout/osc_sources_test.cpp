@@ -50,7 +50,7 @@ TEST_F(TrackerSources, ChoosingAFoundTrackerSubscribesToIt)
 
 // Two trackers on one host share its item; the chosen item stays while
 // either is announced (withdrawing the one subscribed to subscribes to the
-// other) and comes back with its id when a tracker of the host returns.
+// other) and comes back when a tracker of the host returns.
 TEST_F(TrackerSources, AHostIsListedWhileAnyOfItsTrackersIsAnnounced)
 {
     BreakoutView view;
@@ -80,13 +80,12 @@ TEST_F(TrackerSources, AHostIsListedWhileAnyOfItsTrackersIsAnnounced)
     EXPECT_EQ(view.getPortFor(id), trackers[1 - used].port);
 
     announced[1 - used].reset();
-    EXPECT_TRUE(gui_test::pumpUntil([&] { return !combo.isItemEnabled(id); }, 10000));
+    EXPECT_TRUE(gui_test::pumpUntil([&] { return listedItemOf(combo, host.shown()) == 0; }, 10000));
     EXPECT_TRUE(gui_test::pumpUntil([&] { return combo.getSelectedId() == 0; }));
-    EXPECT_EQ(view.getPortFor(id), 65535);
 
+    // Back again (in its old item unless another host took that meanwhile).
     announced[0] = host.announce(trackers[0].port);
-    EXPECT_TRUE(gui_test::pumpUntil([&] { return combo.isItemEnabled(id); }, 10000));
-    EXPECT_EQ(itemIdOf(combo, host.shown()), id);
+    EXPECT_TRUE(gui_test::pumpUntil([&] { return listedItemOf(combo, host.shown()) != 0; }, 10000));
 }
 
 // Trackers that come and go while nothing is chosen never keep a later one
@@ -104,13 +103,13 @@ TEST_F(TrackerSources, ManyComingAndGoingLeaveRoomForTheNextTracker)
         ASSERT_TRUE(gui_test::pumpUntil([&] { return known() == 10; }, 10000))
             << "round " << round << ": " << known() << " of 10 known";
         batch.clear();
-        ASSERT_TRUE(gui_test::pumpUntil([&] { return !combo.isItemEnabled(itemIdOf(combo, host.shown())); }, 10000));
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return listedItemOf(combo, host.shown()) == 0; }, 10000));
         ASSERT_EQ(known(), 0);
     }
     TrackerSocket tracker;
     auto const last = host.announce(tracker.port);
-    int const id = itemIdOf(combo, host.shown());
-    ASSERT_TRUE(gui_test::pumpUntil([&] { return combo.isItemEnabled(id); }, 10000));
+    int id = 0;
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return (id = listedItemOf(combo, host.shown())) != 0; }, 10000));
     combo.setSelectedId(id, juce::sendNotificationSync);
     auto const datagram = tracker.receive(3000);
     EXPECT_NE(datagram.find("/zev/listener/subscribe"), std::string::npos);

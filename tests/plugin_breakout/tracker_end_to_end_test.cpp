@@ -109,8 +109,8 @@ TEST_F(TrackerEndToEnd, AfterThirtyCameAndWentANewTrackerIsSubscribedAtItsPort)
     }
     HeadTracker tracker(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     auto const last = host.announce((unsigned short)tracker.port);
-    int const id = itemIdOf(combo, host.shown());
-    ASSERT_TRUE(gui_test::pumpUntil([&] { return combo.isItemEnabled(id); }, 10000));
+    int id = 0;
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return (id = listedItemOf(combo, host.shown())) != 0; }, 10000));
     EXPECT_EQ(view.getPortFor(id), tracker.port);
     combo.setSelectedId(id, juce::sendNotificationSync);
     EXPECT_TRUE(gui_test::pumpUntil([&] { return tracker.subscription().isNotEmpty(); }, 5000));
