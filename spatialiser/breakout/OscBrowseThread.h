@@ -25,9 +25,10 @@ BrowseSocket browseSocketState(short revents);
 // Browses for head trackers that announce the listener-orientation OSC
 // service, finds where each runs (several lookups at a time, each bounded)
 // and tells the breakout view, on the message thread, which trackers came
-// and went (the view decides which of their hosts it lists). The thread owns every DNS-SD handle: it waits on their
-// sockets in short slices, looks at its exit flag between them, and releases
-// the handles itself, so no handle is released while a thread is inside it.
+// and went (the view decides which of their hosts it lists). The thread
+// owns every DNS-SD handle: it waits on their sockets in short slices, looks
+// at its exit flag between them, and releases the handles itself, so no
+// handle is released while a thread is inside it.
 // When the browse breaks, the thread ends and the view shows it.
 class OscBrowseThread : public juce::Thread {
 public:
