@@ -14,6 +14,8 @@ constexpr int kWaitSliceMs = 250;
 // A service that never answers holds one of these for the deadline.
 constexpr std::size_t kLookupsAtOnce = 16;
 constexpr std::chrono::milliseconds kLookupDeadline { 2000 };
+// The longest lookups wait for a pause in the browse replies.
+constexpr std::chrono::milliseconds kLookupStartGap { 1000 };
 } // namespace
 
 BrowseSocket browseSocketState(short revents)
@@ -55,6 +57,7 @@ void OscBrowseThread::run()
     int const fd = browseRef->handle() != nullptr ? DNSServiceRefSockFD(browseRef->handle()) : -1;
     bool broken = fd < 0;
     std::vector<pollfd> fds;
+    auto lastLookupStart = std::chrono::steady_clock::now();
     while (!broken && !threadShouldExit() && view.get() != nullptr) {
         fds.assign(1, pollfd { fd, POLLIN, 0 });
         lookups.appendPollFds(fds);
@@ -66,7 +69,8 @@ void OscBrowseThread::run()
         // Lookups first: browse replies may cancel some, and the poll
         // results line up with the lookups as they were.
         lookups.handle(fds, 1);
-        switch (browseSocketState(fds[0].revents)) {
+        auto const browseState = browseSocketState(fds[0].revents);
+        switch (browseState) {
         case BrowseSocket::Readable:
             broken = DNSServiceProcessResult(browseRef->handle()) != kDNSServiceErr_NoError;
             break;
@@ -75,6 +79,15 @@ void OscBrowseThread::run()
             break;
         case BrowseSocket::Idle:
             break;
+        }
+        // The browse list first: the daemon hands over hundreds of services
+        // many times slower while lookups run beside it, and a service
+        // announced later must be numbered after them. Lookups still start
+        // now and then should the replies never pause.
+        auto const now = std::chrono::steady_clock::now();
+        if (browseState != BrowseSocket::Readable || now - lastLookupStart >= kLookupStartGap) {
+            lookups.start();
+            lastLookupStart = now;
         }
     }
     browseRef.reset();
