@@ -35,7 +35,6 @@ void TargetLookups::add(const std::string& key, const Service& service)
         || std::any_of(running_.begin(), running_.end(), runningKey))
         return;
     waiting_.push_back({key, service, 0});
-    startWaiting();
 }
 
 void TargetLookups::cancel(const std::string& key)
@@ -46,10 +45,9 @@ void TargetLookups::cancel(const std::string& key)
     running_.erase(std::remove_if(running_.begin(), running_.end(),
                                   [&](const auto& lookup) { return lookup->key == key; }),
                    running_.end());
-    startWaiting();
 }
 
-void TargetLookups::startWaiting()
+void TargetLookups::start()
 {
     while (running_.size() < maxRunning_ && !waiting_.empty()) {
         // Newest first: a backlog never holds up what was just announced.
@@ -120,11 +118,12 @@ void TargetLookups::handle(const std::vector<pollfd>& fds, std::size_t first)
         else if (lookup->tries < kTries)
             waiting_.push_front({lookup->key, lookup->service, lookup->tries}); // after every newer one
     }
-    startWaiting();
 }
 
 int TargetLookups::msUntilNextDeadline(int longest) const
 {
+    if (!waiting_.empty() && running_.size() < maxRunning_)
+        return 0; // one can start
     const auto now = Clock::now();
     int wait = longest;
     for (const auto& lookup : running_) {

@@ -35,18 +35,25 @@ public:
     TargetLookups(const TargetLookups&) = delete;
     TargetLookups& operator=(const TargetLookups&) = delete;
 
-    // Looks the service up under the key (at once, or when a slot frees and
-    // no later one waits); a key already waiting or running is not asked twice.
+    // Looks the service up under the key (when start() finds a slot free
+    // and no later one waits); a key already waiting or running is not
+    // asked twice.
     void add(const std::string& key, const Service& service);
     // Forgets the key's lookup, waiting or running.
     void cancel(const std::string& key);
+    // Starts waiting lookups, newest first, while slots are free. The owner
+    // says when: the daemon hands over a long browse list many times slower
+    // while lookups run beside it.
+    void start();
 
     // The running lookups' sockets, appended for poll().
     void appendPollFds(std::vector<pollfd>& fds) const;
-    // Handles what the poll found ready (fds[first] onwards, as appended),
-    // ends lookups past their deadline and starts waiting ones.
+    // Handles what the poll found ready (fds[first] onwards, as appended)
+    // and ends lookups past their deadline (an unanswered one waits for its
+    // next try).
     void handle(const std::vector<pollfd>& fds, std::size_t first);
-    // Milliseconds until the next deadline; `longest` when none is sooner.
+    // Milliseconds until the next deadline, 0 when a waiting lookup could
+    // start; `longest` when none is sooner.
     int msUntilNextDeadline(int longest) const;
 
     std::size_t running() const { return running_.size(); }
@@ -54,7 +61,6 @@ public:
 
 private:
     struct Lookup;
-    void startWaiting();
 
     std::size_t maxRunning_;
     std::chrono::milliseconds deadline_;

@@ -1,6 +1,7 @@
-// The breakout view's head-tracker sources: trackers the browse thread
-// found become items of the head-tracking source combo; choosing one looks
-// up its host's address and makes the shell subscribe to it.
+// The breakout view's head-tracker sources: the hosts of the trackers the
+// browse thread found become items of the head-tracking source combo (keyed
+// by their escaped names, shown unescaped); choosing one looks up its host's
+// address and makes the shell subscribe to one of its trackers.
 #include "spatialiser/breakout/BreakoutView.h"
 
 #include "framework/zeroconf/DnsNames.h"
@@ -17,53 +18,74 @@ juce::String shownName(std::string const& host)
 }
 } // namespace
 
-int BreakoutView::trackerItemFor(juce::String const& name)
+std::string BreakoutView::hostOfItemId(int id) const
+{
+    auto const item = hostOfItem.find(id);
+    return item != hostOfItem.end() ? item->second : std::string {};
+}
+
+int BreakoutView::trackerItemFor(std::string const& host)
+{
+    for (auto const& [id, itemHost] : hostOfItem)
+        if (itemHost == host)
+            return id;
+    auto& combo = header.getControlCombo();
+    int id = 0;
+    if (combo.getNumItems() - 1 < kMaxTrackerItems) {
+        id = combo.getNumItems() + 1;
+        combo.addItem(shownName(host), id);
+    } else {
+        // Full: the item of a host that went, else of one that waits.
+        for (auto const& [itemId, itemHost] : hostOfItem) {
+            if (combo.isItemEnabled(itemId) || combo.getSelectedId() == itemId)
+                continue;
+            if (id == 0 || !trackerHosts.isKnown(itemHost))
+                id = itemId;
+            if (!trackerHosts.isKnown(itemHost))
+                break;
+        }
+        if (id == 0)
+            return 0;
+        combo.changeItemText(id, shownName(host));
+    }
+    hostOfItem[id] = host;
+    return id;
+}
+
+void BreakoutView::showTrackerHosts(Zeroconf::HostList::Changes const& changes)
 {
     auto& combo = header.getControlCombo();
-    for (int index = 1; index < combo.getNumItems(); ++index)
-        if (combo.getItemText(index) == name)
-            return index + 1;
-    if (combo.getNumItems() - 1 < kMaxTrackerItems) {
-        int const id = combo.getNumItems() + 1;
-        combo.addItem(name, id);
-        return id;
-    }
-    // Full: a host that went away gives its item to the new one.
-    for (int index = 1; index < combo.getNumItems(); ++index) {
-        int const id = index + 1;
-        if (!combo.isItemEnabled(id) && combo.getSelectedId() != id) {
-            combo.changeItemText(id, name);
-            return id;
+    for (auto const& host : changes.unlisted)
+        for (auto const& [id, itemHost] : hostOfItem) {
+            if (itemHost != host)
+                continue;
+            combo.setItemEnabled(id, false);
+            if (combo.getSelectedId() == id)
+                combo.setSelectedId(0, juce::sendNotificationAsync);
         }
-    }
-    return 0;
+    for (auto const& host : changes.listed)
+        if (int const id = trackerItemFor(host); id != 0)
+            combo.setItemEnabled(id, true);
 }
 
 void BreakoutView::trackerFound(OscBrowseThread::Tracker const& tracker)
 {
-    auto const name = shownName(tracker.host);
-    int const id = trackerItemFor(name);
-    if (id == 0)
-        return;
-    sources.add({ name, tracker.host, tracker.port, tracker.interfaceIndex });
-    header.getControlCombo().setItemEnabled(id, true);
+    // The chosen host keeps its place.
+    trackerHosts.pin(hostOfItemId(header.getControlCombo().getSelectedId()));
+    showTrackerHosts(trackerHosts.add(
+        { tracker.key, tracker.host, tracker.port, tracker.interfaceIndex, tracker.announced }));
 }
 
-void BreakoutView::trackerLost(std::string const& host)
+void BreakoutView::trackerLost(std::string const& serviceKey)
 {
-    auto const name = shownName(host);
-    for (int index = sources.size(); --index >= 0;)
-        if (sources.getReference(index).name == name)
-            sources.remove(index);
     auto& combo = header.getControlCombo();
-    for (int index = 1; index < combo.getNumItems(); ++index) {
-        int const id = index + 1;
-        if (combo.getItemText(index) != name || !combo.isItemEnabled(id))
-            continue;
-        combo.setItemEnabled(id, false);
-        if (combo.getSelectedId() == id)
-            combo.setSelectedId(0, juce::sendNotificationAsync);
-    }
+    trackerHosts.pin(hostOfItemId(combo.getSelectedId()));
+    showTrackerHosts(trackerHosts.remove(serviceKey));
+    // The subscribed service went but its host stays chosen: subscribe to another of its services.
+    int const chosen = combo.getSelectedId();
+    if (serviceKey == chosenService.key && hostOfItemId(chosen) == chosenService.host
+        && trackerHosts.isListed(chosenService.host))
+        chooseControl(chosen);
 }
 
 void BreakoutView::discoveryStopped()
@@ -82,31 +104,23 @@ void BreakoutView::showTrackerProblem(juce::String const& problem)
     header.setStatus(lines.joinIntoString("; "));
 }
 
-BreakoutView::AvailableOscSource const* BreakoutView::findSource(juce::String const& name) const
+unsigned short BreakoutView::getPortFor(int itemId) const
 {
-    for (auto const& source : sources)
-        if (source.name == name)
-            return &source;
-    return nullptr;
+    auto const host = hostOfItemId(itemId);
+    auto const services = trackerHosts.servicesOf(host);
+    return trackerHosts.isListed(host) && !services.empty() ? services.front().port : kNoPort;
 }
 
-unsigned short BreakoutView::getPortFor(juce::String const& name) const
+int BreakoutView::getSourceCountFor(int itemId) const
 {
-    auto const* source = findSource(name);
-    return source != nullptr ? source->port : kNoPort;
-}
-
-int BreakoutView::getSourceCountFor(juce::String const& name) const
-{
-    int count = 0;
-    for (auto const& source : sources)
-        count += source.name == name ? 1 : 0;
-    return count;
+    auto const host = hostOfItemId(itemId);
+    return trackerHosts.isListed(host) ? (int)trackerHosts.servicesOf(host).size() : 0;
 }
 
 void BreakoutView::chooseControl(int id)
 {
     addressLookup.reset();
+    chosenService = {};
     if (id == kMouseId) {
         player.setSendOrientation(true);
         return;
@@ -114,16 +128,17 @@ void BreakoutView::chooseControl(int id)
     if (id < 2)
         return;
     auto& controlCombo = header.getControlCombo();
-    auto const name = controlCombo.getItemText(controlCombo.indexOfItemId(id));
-    auto const* source = findSource(name);
-    if (source == nullptr) {
+    auto const host = hostOfItemId(id);
+    auto const services = trackerHosts.servicesOf(host);
+    if (!trackerHosts.isListed(host) || services.empty()) {
         // Nothing known of this host: back to the mouse.
         controlCombo.setSelectedId(kMouseId, juce::sendNotificationSync);
         return;
     }
+    chosenService = services.front();
     // glibc cannot resolve "<name>.local." without nss-mdns: ask for the A record.
     addressLookup = std::make_unique<Zeroconf::AddressLookup>(
-        source->interfaceIndex, source->host,
+        chosenService.interfaceIndex, chosenService.host,
         [view = juce::WeakReference<BreakoutView>(this), id](std::string const& address) {
             juce::MessageManager::callAsync([view, id, address = juce::String(address)] {
                 if (auto* target = view.get())
@@ -137,15 +152,13 @@ void BreakoutView::addressFound(int id, juce::String const& address)
     auto& controlCombo = header.getControlCombo();
     if (controlCombo.getSelectedId() != id)
         return; // chosen otherwise meanwhile
-    auto const name = controlCombo.getItemText(controlCombo.indexOfItemId(id));
-    auto const* source = findSource(name);
-    if (address.isEmpty() || source == nullptr) {
-        showTrackerProblem("Cannot reach " + name);
+    if (address.isEmpty() || !trackerHosts.isListed(chosenService.host)) {
+        showTrackerProblem("Cannot reach " + controlCombo.getItemText(controlCombo.indexOfItemId(id)));
         controlCombo.setSelectedId(kMouseId, juce::sendNotificationSync);
         return;
     }
     showTrackerProblem({});
-    player.setListenToOsc(address, source->port);
+    player.setListenToOsc(address, chosenService.port);
     player.setSendOrientation(false);
 }
 

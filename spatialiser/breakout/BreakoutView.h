@@ -12,11 +12,13 @@
 #include "framework/widgets/PluginLogos.h"
 
 #include "framework/zeroconf/AddressLookup.h"
+#include "framework/zeroconf/HostList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -47,15 +49,10 @@ public:
         juce::Label statusLabel;
     };
 
-    // A tracker host's service as the message thread knows it.
-    struct AvailableOscSource {
-        juce::String name; // as shown: unescaped
-        std::string host; // as DNS-SD names it
-        unsigned short port = 0;
-        unsigned int interfaceIndex = 0;
-    };
-    // Network input: the combo lists at most this many tracker hosts.
+    // Network input: the combo lists at most this many tracker hosts, and
+    // at most this many more are remembered until a place frees.
     static constexpr int kMaxTrackerItems = 64;
+    static constexpr int kMaxWaitingTrackerHosts = 1024;
 
     BreakoutView();
     ~BreakoutView() override;
@@ -91,16 +88,18 @@ public:
     void onSliderValueChanged(Slider& slider) override;
 
     // Message thread, from the browse thread: a tracker's service came or
-    // went (every service of that host then leaves the list), or browsing
-    // has ended for good.
+    // went (its host is listed while any of its services is), or browsing
+    // has ended for good. Hosts beyond the list's length wait: a newer host
+    // takes the place of the oldest one not chosen, a place that frees goes
+    // to the newest waiting one.
     void trackerFound(OscBrowseThread::Tracker const& tracker);
-    void trackerLost(std::string const& host);
+    void trackerLost(std::string const& serviceKey);
     void discoveryStopped();
-    // Message thread: the port of the first known source of the host
-    // (named as shown); 65535 when none.
-    unsigned short getPortFor(juce::String const& name) const;
-    // Message thread: how many services of the host (named as shown) are known.
-    int getSourceCountFor(juce::String const& name) const;
+    // Message thread: the port of the first service of the host listed as
+    // the item; 65535 when none.
+    unsigned short getPortFor(int itemId) const;
+    // Message thread: how many services the host listed as the item has.
+    int getSourceCountFor(int itemId) const;
     // What went wrong with head tracking, shown beside the combos; empty when all is well.
     juce::String getStatusText() const { return header.getStatusLabel().getText(); }
     // The head-tracking source combo: "Mouse" (id 1), then one item per host.
@@ -111,10 +110,11 @@ public:
     void stopBrowsing() { browseThread.reset(); }
 
 private:
-    AvailableOscSource const* findSource(juce::String const& name) const;
     void chooseControl(int id);
     void addressFound(int id, juce::String const& address);
-    int trackerItemFor(juce::String const& name);
+    std::string hostOfItemId(int id) const;
+    int trackerItemFor(std::string const& host);
+    void showTrackerHosts(Zeroconf::HostList::Changes const& changes);
     void showTrackerProblem(juce::String const& problem);
     void setUpButtons();
 
@@ -129,8 +129,14 @@ private:
     ToolbarButton gridButton { "grid" };
     ToolbarButton opacityButton { "opacity" };
     std::function<void()> popoutWindowButtonCallback_ = [] {};
-    juce::Array<AvailableOscSource> sources;
-    // The address of the chosen tracker, looked up when it is chosen.
+    // The tracker hosts, keyed by their escaped names, and the host each
+    // tracker item stands for (a disabled item keeps its host until another
+    // host takes it).
+    Zeroconf::HostList trackerHosts { kMaxTrackerItems, kMaxWaitingTrackerHosts };
+    std::map<int, std::string> hostOfItem;
+    // The service of the chosen tracker host that is subscribed to, and its
+    // address, looked up when it is chosen.
+    Zeroconf::HostList::Entry chosenService;
     std::unique_ptr<Zeroconf::AddressLookup> addressLookup;
     bool discoveryEnded = false;
     std::atomic<int> sphereWidth { 0 }, sphereHeight { 0 }, flatWidth { 0 }, flatHeight { 0 };

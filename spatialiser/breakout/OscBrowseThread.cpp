@@ -14,6 +14,8 @@ constexpr int kWaitSliceMs = 250;
 // A service that never answers holds one of these for the deadline.
 constexpr std::size_t kLookupsAtOnce = 16;
 constexpr std::chrono::milliseconds kLookupDeadline { 2000 };
+// The longest lookups wait for a pause in the browse replies.
+constexpr std::chrono::milliseconds kLookupStartGap { 1000 };
 } // namespace
 
 BrowseSocket browseSocketState(short revents)
@@ -55,6 +57,7 @@ void OscBrowseThread::run()
     int const fd = browseRef->handle() != nullptr ? DNSServiceRefSockFD(browseRef->handle()) : -1;
     bool broken = fd < 0;
     std::vector<pollfd> fds;
+    auto lastLookupStart = std::chrono::steady_clock::now();
     while (!broken && !threadShouldExit() && view.get() != nullptr) {
         fds.assign(1, pollfd { fd, POLLIN, 0 });
         lookups.appendPollFds(fds);
@@ -66,7 +69,8 @@ void OscBrowseThread::run()
         // Lookups first: browse replies may cancel some, and the poll
         // results line up with the lookups as they were.
         lookups.handle(fds, 1);
-        switch (browseSocketState(fds[0].revents)) {
+        auto const browseState = browseSocketState(fds[0].revents);
+        switch (browseState) {
         case BrowseSocket::Readable:
             broken = DNSServiceProcessResult(browseRef->handle()) != kDNSServiceErr_NoError;
             break;
@@ -75,6 +79,15 @@ void OscBrowseThread::run()
             break;
         case BrowseSocket::Idle:
             break;
+        }
+        // The browse list first: the daemon hands over hundreds of services
+        // many times slower while lookups run beside it, and a service
+        // announced later must be numbered after them. Lookups still start
+        // now and then should the replies never pause.
+        auto const now = std::chrono::steady_clock::now();
+        if (browseState != BrowseSocket::Readable || now - lastLookupStart >= kLookupStartGap) {
+            lookups.start();
+            lastLookupStart = now;
         }
     }
     browseRef.reset();
@@ -94,21 +107,24 @@ void OscBrowseThread::browsed(DNSServiceFlags flags, uint32_t interfaceIndex, DN
     // on each): it is one tracker, gone when it has gone from every one.
     auto const key = service.name + '\n' + service.regType + '\n' + service.domain;
     if ((flags & kDNSServiceFlagsAdd) != 0) {
-        auto& interfaces = interfacesOf[key];
-        interfaces.insert(interfaceIndex);
-        if (interfaces.size() == 1)
+        auto& seen = browsedServices[key];
+        seen.interfaces.insert(interfaceIndex);
+        if (seen.interfaces.size() == 1) {
+            seen.announced = ++announcements;
             lookups.add(key, service);
+        }
         return;
     }
-    auto const seen = interfacesOf.find(key);
-    if (seen == interfacesOf.end())
+    auto const seen = browsedServices.find(key);
+    if (seen == browsedServices.end())
         return;
-    auto const one = seen->second.find(interfaceIndex);
-    if (one != seen->second.end())
-        seen->second.erase(one);
-    if (!seen->second.empty())
+    auto& interfaces = seen->second.interfaces;
+    auto const one = interfaces.find(interfaceIndex);
+    if (one != interfaces.end())
+        interfaces.erase(one);
+    if (!interfaces.empty())
         return;
-    interfacesOf.erase(seen);
+    browsedServices.erase(seen);
     lookups.cancel(key);
     lost(key);
 }
@@ -116,28 +132,18 @@ void OscBrowseThread::browsed(DNSServiceFlags flags, uint32_t interfaceIndex, DN
 void OscBrowseThread::targetFound(std::string const& key, Zeroconf::ServiceTarget const& target,
                                   unsigned int interfaceIndex)
 {
-    if (trackers.count(key) != 0 || interfacesOf.count(key) == 0)
+    auto const seen = browsedServices.find(key);
+    if (seen == browsedServices.end() || !toldOf.insert(key).second)
         return;
-    auto const known = servicesOfHost.find(target.hostName);
-    if (known == servicesOfHost.end() && (int)servicesOfHost.size() >= BreakoutView::kMaxTrackerItems)
-        return;
-    ++servicesOfHost[target.hostName];
-    Tracker const tracker { target.hostName, target.port, interfaceIndex };
-    trackers[key] = tracker;
+    Tracker const tracker { key, target.hostName, target.port, interfaceIndex, seen->second.announced };
     tellView([tracker](BreakoutView& target) { target.trackerFound(tracker); });
 }
 
 void OscBrowseThread::lost(std::string const& key)
 {
-    auto const known = trackers.find(key);
-    if (known == trackers.end())
+    if (toldOf.erase(key) == 0)
         return;
-    auto const host = known->second.host;
-    trackers.erase(known);
-    // The host leaves with its last service, making room for another.
-    if (--servicesOfHost[host] <= 0)
-        servicesOfHost.erase(host);
-    tellView([host](BreakoutView& target) { target.trackerLost(host); });
+    tellView([key](BreakoutView& target) { target.trackerLost(key); });
 }
 
 void OscBrowseThread::tellView(std::function<void(BreakoutView&)> change)

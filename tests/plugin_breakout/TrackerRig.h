@@ -2,6 +2,7 @@
 // What the breakout view's tracker tests share: a tracker's UDP socket,
 // tracker hosts unique to the run, and finding a host's combo item.
 #include "DnsSdPeers.h"
+#include "ServiceCrowd.h"
 #include "plugin_widgets/gui_test_support.h"
 #include "spatialiser/breakout/BreakoutView.h"
 
@@ -59,6 +60,22 @@ public:
     unsigned short port = 0;
 };
 
+// Which of the two trackers a subscription arrives at first within the
+// time, pumping the message loop; -1 when none.
+inline int whichIsSubscribedTo(TrackerSocket (&trackers)[2], int milliseconds)
+{
+    int which = -1;
+    gui_test::pumpUntil(
+        [&] {
+            for (int i = 0; i < 2 && which < 0; ++i)
+                if (trackers[i].receive(0).find("/zev/listener/subscribe") != std::string::npos)
+                    which = i;
+            return which >= 0;
+        },
+        milliseconds);
+    return which;
+}
+
 // The OSC int32 after the type tags of a message ",ii".
 inline int firstInt(std::string const& datagram)
 {
@@ -76,6 +93,28 @@ inline int itemIdOf(ZEV::ComboBox& combo, juce::String const& text)
             return id;
     return 0;
 }
+
+// The enabled item with the text; 0 when none. On a busy network the item
+// of a host that went may soon stand for another host.
+inline int listedItemOf(ZEV::ComboBox& combo, juce::String const& text)
+{
+    for (int index = 1; index < combo.getNumItems(); ++index)
+        if (combo.isItemEnabled(index + 1) && combo.getItemText(index) == text)
+            return index + 1;
+    return 0;
+}
+
+// Enabled tracker items (all but "Mouse") whose text starts with the stem.
+inline int enabledItemsStartingWith(ZEV::ComboBox& combo, juce::String const& stem)
+{
+    int count = 0;
+    for (int index = 1; index < combo.getNumItems(); ++index)
+        count += combo.isItemEnabled(index + 1) && combo.getItemText(index).startsWith(stem) ? 1 : 0;
+    return count;
+}
+
+// The tracker hosts the list shows: enabled items but "Mouse".
+inline int enabledTrackerItems(ZEV::ComboBox& combo) { return enabledItemsStartingWith(combo, {}); }
 
 // A tracker host unique to the run, at 127.0.0.1, so that other runs and
 // other machines' trackers on the same daemon never stand in for it.

@@ -4,14 +4,19 @@
 # real UI server of libCorehall.so, the player, view and window, and the
 # trackers announced by avahi-publish-service on hosts of the run's own,
 # played by a UDP socket or by head_tracker.py (python3-liblo, run with
-# /usr/bin/python3). Writes build/gallery/breakout_window.png.
+# /usr/bin/python3), and crowds of trackers announced through avahi's client
+# library. Writes build/gallery/breakout_window.png.
 zev_test_area(LAYER plugin LINK shared XVFB AVAHI)
 if(ZEV_TEST_TARGET)
   find_package(X11 REQUIRED)
   target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/gui/gui_main.cpp
-    ${CMAKE_SOURCE_DIR}/tests/plugin_zeroconf/DnsSdPeers.cpp
+    ${CMAKE_SOURCE_DIR}/tests/plugin_zeroconf/DnsSdPeers.cpp ${CMAKE_SOURCE_DIR}/tests/plugin_zeroconf/ServiceCrowd.cpp
     ${CMAKE_CURRENT_LIST_DIR}/on_screen.cpp)
-  target_link_libraries(${ZEV_TEST_TARGET} PRIVATE Pannora X11::X11)
+  if(NOT TARGET PkgConfig::ZEV_AVAHI_CLIENT)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(ZEV_AVAHI_CLIENT REQUIRED IMPORTED_TARGET avahi-client)
+  endif()
+  target_link_libraries(${ZEV_TEST_TARGET} PRIVATE Pannora X11::X11 PkgConfig::ZEV_AVAHI_CLIENT)
   target_compile_definitions(${ZEV_TEST_TARGET} PRIVATE ZEV_HEAD_TRACKER_PY="${CMAKE_CURRENT_LIST_DIR}/head_tracker.py")
   target_include_directories(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin_widgets
     ${CMAKE_SOURCE_DIR}/tests/plugin_spatialiser ${CMAKE_SOURCE_DIR}/tests/plugin_zeroconf)

@@ -31,7 +31,7 @@ TEST_F(TrackerSources, ChoosingAFoundTrackerSubscribesToIt)
     int const id = itemIdOf(combo, host.shown());
     EXPECT_EQ(combo.getItemText(0), "Mouse");
     EXPECT_GE(id, 2);
-    EXPECT_EQ(view.getPortFor(host.shown()), tracker.port);
+    EXPECT_EQ(view.getPortFor(id), tracker.port);
 
     combo.setSelectedId(id, juce::sendNotificationSync);
     auto const datagram = tracker.receive(3000);
@@ -48,15 +48,20 @@ TEST_F(TrackerSources, ChoosingAFoundTrackerSubscribesToIt)
               ZEV::PluginShell::OrientationSourceType::Video);
 }
 
-TEST_F(TrackerSources, HostItemsAreSharedDisabledAndEnabledAgain)
+// Two trackers on one host share its item; the chosen item stays while
+// either is announced (withdrawing the one subscribed to subscribes to the
+// other) and comes back when a tracker of the host returns.
+TEST_F(TrackerSources, AHostIsListedWhileAnyOfItsTrackersIsAnnounced)
 {
     BreakoutView view;
     auto& combo = view.getControlCombo();
     TrackerHost host;
-    auto first = host.announce(9101);
-    auto const second = host.announce(9102);
-    ASSERT_TRUE(gui_test::pumpUntil([&] { return view.getSourceCountFor(host.shown()) == 2; }, 10000))
-        << "both trackers of the host were never known";
+    TrackerSocket trackers[2];
+    std::unique_ptr<PublishedService> announced[2] = { host.announce(trackers[0].port),
+                                                       host.announce(trackers[1].port) };
+    auto const known = [&] { return view.getSourceCountFor(itemIdOf(combo, host.shown())); };
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return known() == 2; }, 10000))
+        << "both trackers of the host were never known (" << known() << ")";
     int const id = itemIdOf(combo, host.shown());
     ASSERT_GE(id, 2);
     int items = 0; // two trackers on one host: one item
@@ -64,15 +69,23 @@ TEST_F(TrackerSources, HostItemsAreSharedDisabledAndEnabledAgain)
         items += combo.getItemText(index) == host.shown() ? 1 : 0;
     EXPECT_EQ(items, 1);
 
-    // Both are known; withdrawing either disables the host's item.
     combo.setSelectedId(id, juce::sendNotificationSync);
-    first.reset();
-    EXPECT_TRUE(gui_test::pumpUntil([&] { return !combo.isItemEnabled(id); }, 10000));
+    int const used = whichIsSubscribedTo(trackers, 3000);
+    ASSERT_GE(used, 0) << "choosing the host subscribed to neither of its trackers";
+    announced[used].reset();
+    EXPECT_NE(trackers[1 - used].receive(5000).find("/zev/listener/subscribe"), std::string::npos)
+        << "the other tracker of the chosen host was not subscribed to when the first was withdrawn";
+    EXPECT_EQ(combo.getSelectedId(), id);
+    EXPECT_TRUE(combo.isItemEnabled(id));
+    EXPECT_EQ(view.getPortFor(id), trackers[1 - used].port);
+
+    announced[1 - used].reset();
+    EXPECT_TRUE(gui_test::pumpUntil([&] { return listedItemOf(combo, host.shown()) == 0; }, 10000));
     EXPECT_TRUE(gui_test::pumpUntil([&] { return combo.getSelectedId() == 0; }));
 
-    first = host.announce(9101);
-    EXPECT_TRUE(gui_test::pumpUntil([&] { return combo.isItemEnabled(id); }, 10000));
-    EXPECT_EQ(itemIdOf(combo, host.shown()), id);
+    // Back again (in its old item unless another host took that meanwhile).
+    announced[0] = host.announce(trackers[0].port);
+    EXPECT_TRUE(gui_test::pumpUntil([&] { return listedItemOf(combo, host.shown()) != 0; }, 10000));
 }
 
 // Trackers that come and go while nothing is chosen never keep a later one
@@ -86,16 +99,17 @@ TEST_F(TrackerSources, ManyComingAndGoingLeaveRoomForTheNextTracker)
         std::vector<std::unique_ptr<PublishedService>> batch;
         for (int i = 0; i < 10; ++i)
             batch.push_back(host.announce((unsigned short)(9200 + i)));
-        ASSERT_TRUE(gui_test::pumpUntil([&] { return view.getSourceCountFor(host.shown()) == 10; }, 10000))
-            << "round " << round << ": " << view.getSourceCountFor(host.shown()) << " of 10 known";
+        auto const known = [&] { return view.getSourceCountFor(itemIdOf(combo, host.shown())); };
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return known() == 10; }, 10000))
+            << "round " << round << ": " << known() << " of 10 known";
         batch.clear();
-        ASSERT_TRUE(gui_test::pumpUntil([&] { return !combo.isItemEnabled(itemIdOf(combo, host.shown())); }, 10000));
-        ASSERT_TRUE(gui_test::pumpUntil([&] { return view.getSourceCountFor(host.shown()) == 0; }, 10000));
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return listedItemOf(combo, host.shown()) == 0; }, 10000));
+        ASSERT_EQ(known(), 0);
     }
     TrackerSocket tracker;
     auto const last = host.announce(tracker.port);
-    int const id = itemIdOf(combo, host.shown());
-    ASSERT_TRUE(gui_test::pumpUntil([&] { return combo.isItemEnabled(id); }, 10000));
+    int id = 0;
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return (id = listedItemOf(combo, host.shown())) != 0; }, 10000));
     combo.setSelectedId(id, juce::sendNotificationSync);
     auto const datagram = tracker.receive(3000);
     EXPECT_NE(datagram.find("/zev/listener/subscribe"), std::string::npos);
@@ -124,7 +138,7 @@ TEST(TrackerChoice, AHostWithoutKnownEntryFallsBackToMouse)
     EXPECT_TRUE(view.getPlayer().isSendingOrientation());
     EXPECT_EQ(view.getPlayer().getShellClient().getOrientationSourceType(),
               ZEV::PluginShell::OrientationSourceType::Video);
-    EXPECT_EQ(view.getPortFor("nowhere.local"), 65535);
+    EXPECT_EQ(view.getPortFor(2), 65535);
 }
 
 } // namespace

@@ -101,16 +101,17 @@ TEST_F(TrackerEndToEnd, AfterThirtyCameAndWentANewTrackerIsSubscribedAtItsPort)
         std::vector<std::unique_ptr<PublishedService>> batch;
         for (int i = 0; i < 10; ++i)
             batch.push_back(host.announce((unsigned short)(9400 + i)));
-        ASSERT_TRUE(gui_test::pumpUntil([&] { return view.getSourceCountFor(host.shown()) == 10; }, 10000))
-            << "round " << round << ": " << view.getSourceCountFor(host.shown()) << " of 10 known";
+        auto const known = [&] { return view.getSourceCountFor(itemIdOf(combo, host.shown())); };
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return known() == 10; }, 10000))
+            << "round " << round << ": " << known() << " of 10 known";
         batch.clear();
-        ASSERT_TRUE(gui_test::pumpUntil([&] { return view.getSourceCountFor(host.shown()) == 0; }, 10000));
+        ASSERT_TRUE(gui_test::pumpUntil([&] { return known() == 0; }, 10000));
     }
     HeadTracker tracker(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     auto const last = host.announce((unsigned short)tracker.port);
-    int const id = itemIdOf(combo, host.shown());
-    ASSERT_TRUE(gui_test::pumpUntil([&] { return combo.isItemEnabled(id); }, 10000));
-    EXPECT_EQ(view.getPortFor(host.shown()), tracker.port);
+    int id = 0;
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return (id = listedItemOf(combo, host.shown())) != 0; }, 10000));
+    EXPECT_EQ(view.getPortFor(id), tracker.port);
     combo.setSelectedId(id, juce::sendNotificationSync);
     EXPECT_TRUE(gui_test::pumpUntil([&] { return tracker.subscription().isNotEmpty(); }, 5000));
 }

@@ -35,14 +35,6 @@ int countNamesStartingWith(std::vector<std::string> const& names, std::string co
     return (int)matching.size();
 }
 
-int enabledItemsStartingWith(ZEV::ComboBox& combo, juce::String const& stem)
-{
-    int count = 0;
-    for (int index = 1; index < combo.getNumItems(); ++index)
-        count += combo.isItemEnabled(index + 1) && combo.getItemText(index).startsWith(stem) ? 1 : 0;
-    return count;
-}
-
 using TrackerNetwork = WithAvahi;
 
 TEST_F(TrackerNetwork, AGenuineTrackerIsListedAtOnceAmongServicesWithoutAddress)
@@ -62,10 +54,9 @@ TEST_F(TrackerNetwork, AGenuineTrackerIsListedAtOnceAmongServicesWithoutAddress)
         << "avahi listed " << countNamesStartingWith(avahiBrowseNames(kTrackerSubtype[0]), stem) << " of the "
         << noisy << " services without address";
     // Present: the view has taken them in too (one host, one item, a source each).
-    ASSERT_TRUE(gui_test::pumpUntil([&] { return view.getSourceCountFor(juce::String(nowhere)) == noisy; },
-                                    noisy * 250))
-        << "the view knows " << view.getSourceCountFor(juce::String(nowhere)) << " of the " << noisy
-        << " services without address";
+    auto const known = [&] { return view.getSourceCountFor(itemIdOf(combo, juce::String(nowhere))); };
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return known() == noisy; }, noisy * 250))
+        << "the view knows " << known() << " of the " << noisy << " services without address";
 
     TrackerHost host;
     TrackerSocket tracker;
@@ -130,6 +121,42 @@ TEST_F(TrackerNetwork, HostNamesAreShownUnescaped)
         << "not listed as " << shown;
     combo.setSelectedId(itemIdOf(combo, shown), juce::sendNotificationSync);
     EXPECT_NE(tracker.receive(3000).find("/zev/listener/subscribe"), std::string::npos);
+}
+
+// "dot\.ted-<run>.local" (one label with a dot) and "dot.ted-<run>.local"
+// (two labels) are two hosts that read the same: two items, and choosing
+// either subscribes to its own tracker.
+TEST_F(TrackerNetwork, TwoHostsThatReadTheSameAreTwoItemsEachChoosingItsOwn)
+{
+    BreakoutView view;
+    auto& combo = view.getControlCombo();
+    auto const run = uniqueName("ted");
+    PublishedHost oneLabel("dot\\.ted-" + run, "127.0.0.1");
+    PublishedHost twoLabels("dot.ted-" + run, "127.0.0.1");
+    TrackerSocket trackers[2];
+    PublishedService first(uniqueName("tracker"), "_osc._udp", trackers[0].port, kTrackerSubtype, oneLabel.hostName());
+    PublishedService second(uniqueName("tracker"), "_osc._udp", trackers[1].port, kTrackerSubtype,
+                            twoLabels.hostName());
+    auto const shown = juce::String("dot.ted-" + run + ".local");
+    auto const itemsShown = [&] {
+        std::vector<int> ids;
+        for (int index = 1; index < combo.getNumItems(); ++index)
+            if (combo.getItemText(index) == shown && combo.isItemEnabled(index + 1))
+                ids.push_back(index + 1);
+        return ids;
+    };
+    ASSERT_TRUE(gui_test::pumpUntil([&] { return itemsShown().size() == 2; }, 10000))
+        << itemsShown().size() << " items read " << shown;
+
+    // Whichever tracker the first item subscribes to, the second subscribes to the other.
+    auto const ids = itemsShown();
+    combo.setSelectedId(ids[0], juce::sendNotificationSync);
+    int const firstChosen = whichIsSubscribedTo(trackers, 3000);
+    ASSERT_GE(firstChosen, 0) << "choosing the first item subscribed to neither tracker";
+    auto& other = trackers[1 - firstChosen];
+    combo.setSelectedId(ids[1], juce::sendNotificationSync);
+    EXPECT_NE(other.receive(3000).find("/zev/listener/subscribe"), std::string::npos)
+        << "choosing the second item did not subscribe to the second host's tracker";
 }
 
 // A tracker whose host has no address is listed; choosing it says so in

@@ -3,5 +3,10 @@
 # runs under AddressSanitizer and UndefinedBehaviorSanitizer too.
 zev_test_area(LAYER plugin LINK shared CHECKS asan AVAHI)
 if(ZEV_TEST_TARGET)
-  target_link_libraries(${ZEV_TEST_TARGET} PRIVATE zev_zeroconf)
+  # avahi's client library announces crowds of services (ServiceCrowd).
+  if(NOT TARGET PkgConfig::ZEV_AVAHI_CLIENT)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(ZEV_AVAHI_CLIENT REQUIRED IMPORTED_TARGET avahi-client)
+  endif()
+  target_link_libraries(${ZEV_TEST_TARGET} PRIVATE zev_zeroconf PkgConfig::ZEV_AVAHI_CLIENT)
 endif()

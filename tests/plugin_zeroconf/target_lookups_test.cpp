@@ -30,6 +30,7 @@ struct Lookups {
             lookups.appendPollFds(fds);
             poll(fds.data(), fds.size(), lookups.msUntilNextDeadline(50));
             lookups.handle(fds, 0);
+            lookups.start();
         }
         return done();
     }
@@ -70,6 +71,8 @@ TEST_F(TargetLookup, UnansweredLookupsHoldUpNoOther)
     for (int i = 0; i < 3; ++i)
         under.add(uniqueName("lookup-absent"));
     under.add(name);
+    EXPECT_EQ(under.lookups.running(), 0u) << "lookups start only when their owner says";
+    under.lookups.start();
     EXPECT_EQ(under.lookups.running(), 4u);
     const auto start = Clock::now();
     ASSERT_TRUE(under.runUntil([&] { return under.found.count(name) != 0; }, 3s));
@@ -97,6 +100,7 @@ TEST_F(TargetLookup, WaitingLookupsStartAsSlotsFreeAndCancelledOnesNever)
     under.add(cancelled);
     under.add(second);
     under.add(second); // asked once
+    under.lookups.start();
     EXPECT_EQ(under.lookups.running(), 1u);
     EXPECT_EQ(under.lookups.waiting(), 2u);
     under.lookups.cancel(cancelled);
