@@ -5,6 +5,7 @@
 #include "spatialiser/processor/SpatialiserParameters.h"
 #include "framework/companion/BusLayouts.h"
 #include "framework/parameters/StateXml.h"
+#include "framework/base/UsableSamples.h"
 #include "framework/base/YawPitchRollQuat.h"
 
 #include "engine/core/Zv_AmbiTransformation.h"
@@ -414,6 +415,7 @@ void ZEVSpatialiser::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce
 
 void ZEVSpatialiser::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    silenceUnusableSamples(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
     if (linkLive)
         publisher.flush();
 
