@@ -5,6 +5,7 @@
 #include "control/ControlReactUI.h"
 #include "framework/companion/CompanionLayouts.h"
 #include "framework/base/FourCharCode.h"
+#include "framework/base/UsableSamples.h"
 #include "framework/companion/InheritingNoop.h"
 #include "framework/widgets/PluginLogos.h"
 
@@ -284,6 +285,7 @@ void ControlPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
 
 void ControlPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    silenceUnusableSamples(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
     publishPlayHead(buffer.getNumSamples());
     BlockSettings settings;
     settings.room = roomSettings();

@@ -4,6 +4,7 @@
 #include "converter/ReactUIConverter.h"
 #include "framework/companion/CompanionLayouts.h"
 #include "framework/base/FourCharCode.h"
+#include "framework/base/UsableSamples.h"
 
 #include "shell/ZEV_PluginShell.h"
 
@@ -113,6 +114,7 @@ void ZEVConverter::prepareToPlay(double sampleRate, int maximumBlockSize)
 
 void ZEVConverter::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    silenceUnusableSamples(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
     conversion.process(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(),
                        getTotalNumInputChannels(), getTotalNumOutputChannels(), readControls());
 }

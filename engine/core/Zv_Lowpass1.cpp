@@ -14,6 +14,11 @@ namespace DSP {
 namespace {
 constexpr float kLnSqrt099 = -0.0050251633f;
 
+// A NaN state restarts at 0 on the sample that made it. An infinite one
+// makes the next sample's state NaN, so only the block's last state needs
+// this look: the next block must not start from it.
+float finiteState(float s) { return std::isfinite(s) ? s : 0.0f; }
+
 float clampedRatio(float cutoff, float sampleRate)
 {
     // Written so that a NaN ratio lands on the lower bound.
@@ -69,7 +74,7 @@ void Lowpass1::process(float* buffer, int numFrames, float glide, float cut)
             s = 0.0f;
     }
     coeff = c;
-    state = s;
+    state = finiteState(s);
 }
 
 namespace {
@@ -164,7 +169,7 @@ ZEV_AVX_LOWPASS void groupAvx(Lowpass1* const* filters, float* const* buffers, i
     _mm256_store_ps(s, st.s);
     for (int j = 0; j < n; ++j) {
         working[j]->coeff = c[j];
-        working[j]->state = s[j];
+        working[j]->state = finiteState(s[j]);
     }
 }
 

@@ -14,7 +14,8 @@ public:
 
     // In place. glide is the coefficient's step per sample as a fraction of
     // the way to its target (callers pass 1 / numFrames). A cut of 1 or more
-    // leaves the block and the filter untouched.
+    // leaves the block and the filter untouched. A NaN in the state restarts
+    // it at 0; so does an infinity, one sample later or at the block's end.
     void process(float* buffer, int numFrames, float glide, float cut);
 
     float state = 0.0f;

@@ -6,6 +6,7 @@
 #include "framework/base/FourCharCode.h"
 #include "framework/companion/BusLayouts.h"
 #include "framework/parameters/StateXml.h"
+#include "framework/base/UsableSamples.h"
 #include "framework/base/YawPitchRollQuat.h"
 
 #include "engine/core/Zv_AmbiTransformation.h"
@@ -392,6 +393,7 @@ void ZEVSpatialiser::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce
 
 void ZEVSpatialiser::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    silenceUnusableSamples(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
     if (linkLive)
         publisher.flush();
 

@@ -1,11 +1,14 @@
+#include "engine/core/Zv_CpuFeatures.h"
 #include "engine/core/Zv_Exceptions.h"
 #include "engine/core/Zv_Lowpass1.h"
+#include "support/HardwareSkip.h"
 #include "test_signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,57 @@ TEST(Lowpass1, CutMovesTheCutoffFromBaseToNearNyquist)
     double const G1 = targetCoeff(f.baseGain, 0.999) * targetCoeff(f.baseGain, 0.999);
     EXPECT_GT(testing::toDb(zdfMagnitude(G1, 15000.0, rate)), -1.0);
 }
+
+// An infinite last sample must not stay in the state: the next block would
+// start from it, and its first sample would come out NaN. Three filters per
+// group (so the 8-wide path takes them in one pass): +Inf, -Inf and a NaN as
+// the last sample of the first block, then clean blocks. Param: group width.
+class Lowpass1BadState : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == 8 && !CPU::can_use_intel_core_4th_gen_features())
+            ZEV_SKIP_FOR_HARDWARE("processor lacks the 8-wide feature set");
+    }
+};
+
+TEST_P(Lowpass1BadState, ClearsANonFiniteStateSoTheNextBlockIsFinite)
+{
+    float const inf = std::numeric_limits<float>::infinity();
+    float const bad[] = { inf, -inf, std::numeric_limits<float>::quiet_NaN() };
+    constexpr int kCount = 3;
+    constexpr int kFrames = 256;
+    for (int hit = 0; hit < kCount; ++hit) {
+        std::vector<Lowpass1> filters(kCount, Lowpass1(48000.0f, 1000.0f));
+        std::vector<std::vector<float>> blocks(kCount);
+        Lowpass1* f[kCount];
+        float* b[kCount];
+        float const cuts[kCount] = { 0.0f, 0.3f, 0.6f };
+        for (int block = 0; block < 3; ++block) {
+            for (int j = 0; j < kCount; ++j) {
+                blocks[j] = testing::whiteNoise(kFrames, unsigned(10 * block + j + 1));
+                f[j] = &filters[j];
+                b[j] = blocks[j].data();
+            }
+            if (block == 0)
+                blocks[hit][kFrames - 1] = bad[hit];
+            processLowpassGroupWidth(GetParam(), f, b, kCount, kFrames, 1.0f / kFrames, cuts);
+            for (int j = 0; j < kCount; ++j) {
+                SCOPED_TRACE(::testing::Message() << "bad sample " << bad[hit] << ", block " << block << ", filter " << j);
+                ASSERT_TRUE(std::isfinite(filters[j].state)) << filters[j].state;
+                // The block that carried it may show it in its last sample only.
+                int const checked = block == 0 && j == hit ? kFrames - 1 : kFrames;
+                for (int i = 0; i < checked; ++i)
+                    ASSERT_TRUE(std::isfinite(blocks[j][i])) << "frame " << i << " is " << blocks[j][i];
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, Lowpass1BadState, ::testing::Values(1, 8),
+                         [](::testing::TestParamInfo<int> const& info) {
+                             return info.param == 8 ? std::string("VectorLanes") : std::string("Scalar");
+                         });
 
 } // namespace
 } // namespace DSP

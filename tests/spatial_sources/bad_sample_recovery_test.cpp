@@ -1,7 +1,8 @@
 // Every recursive filter of the engine, and every meter, forgets a bad input
-// sample: one NaN sample, or one whole block of +Inf or -Inf, followed by a
-// clean tone. Soon after, the output is finite again, and once the filter has
-// settled it is what a fresh object makes of the same clean tone.
+// sample: one NaN sample, one whole block of +Inf or -Inf, or one infinite
+// sample at the end of a block, followed by a clean tone. Soon after, the
+// output is finite again, and once the filter has settled it is what a fresh
+// object makes of the same clean tone.
 #include "SourcesTestConstants.h"
 #include "engine/core/Zv_Biquad.h"
 #include "engine/core/Zv_CircularBuffer.h"
@@ -229,6 +230,9 @@ BadInput const kBadInputs[] = {
     { "one NaN sample", [](Block& b) { b[300] = std::numeric_limits<float>::quiet_NaN(); } },
     { "a block of +Inf", [](Block& b) { b.assign(b.size(), kInf); } },
     { "a block of -Inf", [](Block& b) { b.assign(b.size(), -kInf); } },
+    // Left alone in a state, it turns the next block's first sample into NaN.
+    { "+Inf as the last sample", [](Block& b) { b.back() = kInf; } },
+    { "-Inf as the last sample", [](Block& b) { b.back() = -kInf; } },
 };
 
 bool allFinite(Block const& b)
