@@ -11,7 +11,7 @@ if(ZEV_TEST_TARGET)
   find_package(X11 REQUIRED)
   target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/gui/gui_main.cpp
     ${CMAKE_SOURCE_DIR}/tests/plugin_zeroconf/DnsSdPeers.cpp ${CMAKE_SOURCE_DIR}/tests/plugin_zeroconf/ServiceCrowd.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/on_screen.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/support/gui/screen_grab.cpp)
   if(NOT TARGET PkgConfig::ZEV_AVAHI_CLIENT)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(ZEV_AVAHI_CLIENT REQUIRED IMPORTED_TARGET avahi-client)

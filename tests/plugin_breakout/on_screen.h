@@ -4,6 +4,7 @@
 // component snapshot).
 #include "plugin_widgets/gui_test_support.h"
 #include "spatialiser/breakout/BreakoutPlayer.h"
+#include "support/gui/screen_grab.h"
 
 namespace breakout_test {
 
@@ -24,6 +25,6 @@ inline bool waitForGl(ZEV::BreakoutPlayer& player, int milliseconds = 10000)
 inline void letItDraw(int milliseconds = 300) { gui_test::pump(milliseconds); }
 
 // What the virtual display shows of the window, in RGB.
-juce::Image grabWindow(juce::Component& window);
+inline juce::Image grabWindow(juce::Component& window) { return gui_test::grabFromDisplay(window); }
 
 } // namespace breakout_test

@@ -5,7 +5,8 @@
 # on two screen sizes.
 zev_test_area(LAYER plugin LINK shared XVFB)
 if(ZEV_TEST_TARGET)
-  target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/gui/gui_main.cpp)
+  target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/gui/gui_main.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/gui/screen_grab.cpp)
 endif()
 if(ZEV_TEST_TARGET)
   find_package(X11 REQUIRED)

@@ -3,8 +3,7 @@
 // played shown as such (and kept in the saved state) until "X".
 #include "editor_test_support.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/gui/screen_grab.h"
 
 #include <cstdlib>
 #include <functional>
@@ -14,32 +13,6 @@ namespace {
 
 using namespace editor_test;
 using Editor = ZEV::UI::ZEVSpatialiserEditor;
-
-// The area of a window on the virtual display.
-juce::Image grabScreen(juce::Component& window, juce::Rectangle<int> area)
-{
-    juce::Image image;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return image;
-    if (window.getPeer() != nullptr) {
-        auto const handle = (::Window)window.getPeer()->getNativeHandle();
-        XImage* x = XGetImage(display, handle, area.getX(), area.getY(), (unsigned)area.getWidth(),
-                              (unsigned)area.getHeight(), AllPlanes, ZPixmap);
-        if (x != nullptr) {
-            image = juce::Image(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-            for (int y = 0; y < area.getHeight(); ++y)
-                for (int px = 0; px < area.getWidth(); ++px) {
-                    auto const p = XGetPixel(x, px, y);
-                    image.setPixelAt(px, y, juce::Colour(juce::uint8((p >> 16) & 255), juce::uint8((p >> 8) & 255),
-                                                         juce::uint8(p & 255)));
-                }
-            XDestroyImage(x);
-        }
-    }
-    XCloseDisplay(display);
-    return image;
-}
 
 bool sameOpaquePixels(const juce::Image& a, const juce::Image& b)
 {
@@ -74,7 +47,7 @@ struct OnScreen {
     juce::Component& card() { return editor->getView().getVideoLoader(); }
     // What the card paints now, and what the screen shows in its place.
     juce::Image painted() { return gui_test::snapshot(card()); }
-    juce::Image shown() { return grabScreen(*editor, editor->getLocalArea(&card(), card().getLocalBounds())); }
+    juce::Image shown() { return gui_test::grabFromDisplay(*editor, editor->getLocalArea(&card(), card().getLocalBounds())); }
     bool screenShowsTheCard(int ms = 3000)
     {
         return gui_test::pumpUntil([&] { return card().isShowing() && sameOpaquePixels(shown(), painted()); }, ms);

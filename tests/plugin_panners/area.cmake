@@ -7,6 +7,7 @@ zev_test_area(LAYER plugin LINK shared XVFB)
 if(ZEV_TEST_TARGET)
   # The video tests' folders of the outside programs, pointed into the build tree.
   target_sources(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/gui/gui_main.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/gui/screen_grab.cpp
     ${CMAKE_SOURCE_DIR}/tests/plugin_video/media_locations_for_tests.cpp)
 endif()
 if(ZEV_TEST_TARGET)

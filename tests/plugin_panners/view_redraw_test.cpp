@@ -7,9 +7,7 @@
 #include "spatialiser/editor/Panner3d.h"
 
 #include "shell/ZEV_PluginShell.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/gui/screen_grab.h"
 
 #include <cmath>
 
@@ -17,32 +15,6 @@ namespace {
 
 using namespace ZEV;
 using Src = Audio::Source;
-
-// What the virtual display shows of the window, in RGB.
-juce::Image shownOnDisplay(juce::Component& window)
-{
-    juce::Image image;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return image;
-    if (window.getPeer() != nullptr) {
-        auto const handle = (::Window)window.getPeer()->getNativeHandle();
-        XImage* x = XGetImage(display, handle, 0, 0, (unsigned)window.getWidth(), (unsigned)window.getHeight(),
-                              AllPlanes, ZPixmap);
-        if (x != nullptr) {
-            image = juce::Image(juce::Image::RGB, window.getWidth(), window.getHeight(), true);
-            for (int y = 0; y < window.getHeight(); ++y)
-                for (int px = 0; px < window.getWidth(); ++px) {
-                    auto const p = XGetPixel(x, px, y);
-                    image.setPixelAt(px, y, juce::Colour(juce::uint8((p >> 16) & 255), juce::uint8((p >> 8) & 255),
-                                                         juce::uint8(p & 255)));
-                }
-            XDestroyImage(x);
-        }
-    }
-    XCloseDisplay(display);
-    return image;
-}
 
 // The pixel where a scene point projects in the view's starting camera
 // (at 10 m, 17 degrees above the floor, looking at the listener).
@@ -95,7 +67,7 @@ struct RedrawFixture : ::testing::Test {
     }
     bool shows(juce::Point<int> at, juce::Colour colour)
     {
-        auto const image = shownOnDisplay(*window);
+        auto const image = gui_test::grabFromDisplay(*window);
         return image.isValid() && gui_test::near(image.getPixelAt(at.x, at.y), colour, 20);
     }
     // Waits, with the message loop running, until the display shows the colour at the pixel.
@@ -135,7 +107,7 @@ TEST_F(RedrawFixture, TheShownFrameFollowsTheListenersTurn)
     // line of sight: the picture around the listener changes.
     auto const centre = projectedFromStart({ 0, 0, 0 }, kWidth, kHeight);
     juce::Rectangle<int> const around(centre.x - 40, centre.y - 40, 80, 80);
-    auto const region = [&] { return shownOnDisplay(*window).getClippedImage(around).createCopy(); };
+    auto const region = [&] { return gui_test::grabFromDisplay(*window).getClippedImage(around).createCopy(); };
     auto const facingForward = region();
     float const half = 0.5f * juce::MathConstants<float>::halfPi;
     shell->setListenerQuat({ 0.0f, std::sin(half), 0.0f, std::cos(half) });

@@ -8,34 +8,11 @@
 #include "spatialiser/editor/PannerEquirect.h"
 #include "spatialiser/processor/PluginProcessor.h"
 #include "spatialiser/editor/VideoLoader.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/gui/screen_grab.h"
 
 namespace {
 
 using namespace video_test;
-
-juce::Image grabWindow(juce::Component& window)
-{
-    juce::Image image;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr || window.getPeer() == nullptr)
-        return image;
-    auto const handle = (::Window)window.getPeer()->getNativeHandle();
-    XImage* x = XGetImage(display, handle, 0, 0, (unsigned)window.getWidth(), (unsigned)window.getHeight(), AllPlanes, ZPixmap);
-    if (x != nullptr) {
-        image = juce::Image(juce::Image::RGB, window.getWidth(), window.getHeight(), true);
-        for (int y = 0; y < window.getHeight(); ++y)
-            for (int px = 0; px < window.getWidth(); ++px) {
-                auto const p = XGetPixel(x, px, y);
-                image.setPixelAt(px, y, juce::Colour(juce::uint8((p >> 16) & 255), juce::uint8((p >> 8) & 255), juce::uint8(p & 255)));
-            }
-        XDestroyImage(x);
-    }
-    XCloseDisplay(display);
-    return image;
-}
 
 TEST(EquirectPicture, PucksOverTheVideo)
 {
@@ -63,7 +40,7 @@ TEST(EquirectPicture, PucksOverTheVideo)
             panner.updateUiFromProcessor();
             gui_test::pump(50);
         }
-        auto const image = grabWindow(window);
+        auto const image = gui_test::grabFromDisplay(window);
         ASSERT_TRUE(image.isValid());
         juce::File const out(juce::String(ZEV_BINARY_DIR) + "/gallery/pannora_equirect_video.png");
         out.getParentDirectory().createDirectory();
