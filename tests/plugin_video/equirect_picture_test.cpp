@@ -36,21 +36,26 @@ TEST(EquirectPicture, PucksOverTheVideo)
         ASSERT_TRUE(gui_test::pumpUntil([&] { return !panner.getVideoLoader().isVisible(); }, 2000));
         processor.setInputType(ZEV::FivePointZero);
         processor.arrangeSourcesAsVirtualSpeakers();
-        for (int i = 0; i < 10; ++i) {
-            panner.updateUiFromProcessor();
-            gui_test::pump(50);
-        }
-        auto const image = gui_test::grabFromDisplay(window);
+        // The blob's border (orange) under the default veil of 0.28 at (60, 20),
+        // once the panner has drawn the video's first frame with the pucks.
+        juce::Point<int> const blobAt { int(240.0f / 360.0f * 800.0f) - 9, int(70.0f / 180.0f * 400.0f) };
+        auto const veiled = juce::Colours::orange.interpolatedWith(juce::Colours::black, 0.28f);
+        juce::Image image;
+        bool const shown = gui_test::pumpUntil(
+            [&] {
+                panner.updateUiFromProcessor();
+                image = gui_test::grabFromDisplay(window);
+                return image.isValid() && gui_test::near(image.getPixelAt(blobAt.x, blobAt.y), veiled, 20);
+            },
+            8000);
         ASSERT_TRUE(image.isValid());
         juce::File const out(juce::String(ZEV_BINARY_DIR) + "/gallery/pannora_equirect_video.png");
         out.getParentDirectory().createDirectory();
         out.deleteFile();
         juce::FileOutputStream stream(out);
         ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
-        // The blob's border (orange) under the default veil of 0.28 at (60, 20).
-        auto const blob = image.getPixelAt(int(240.0f / 360.0f * 800.0f) - 9, int(70.0f / 180.0f * 400.0f));
-        auto const veiled = juce::Colours::orange.interpolatedWith(juce::Colours::black, 0.28f);
-        EXPECT_TRUE(gui_test::near(blob, veiled, 20)) << gui_test::describe(blob);
+        EXPECT_TRUE(shown) << "the display shows " << gui_test::describe(image.getPixelAt(blobAt.x, blobAt.y))
+                           << " where the veiled blob belongs, 8 s after the video opened";
         panner.setVisible(false);
     }
     setPlaybackSeconds(0.0);
