@@ -4,10 +4,7 @@
 // (each builds a new instance before freeing the old one), and a second
 // Helmix in an LV2 host is the placeholder, with the real plug-in's ports.
 #include "HostedPlugin.h"
-
-#include "mix-loudness/LoudnessMetering.h"
-
-#include "shell/ZEV_PluginShell.h"
+#include "MixlumeStem.h"
 
 #include <gtest/gtest.h>
 
@@ -50,22 +47,13 @@ void fillNoise(juce::AudioBuffer<float>& buffer, juce::Random& random)
             buffer.setSample(c, i, 0.2f * (random.nextFloat() * 2.0f - 1.0f));
 }
 
-// Mixlume's metering (the code its bundle runs), registered with the shell
-// as Mixlume registers it, metering a silent third-order mix.
-struct MixlumeMetering {
-    ZEV::Audio::LoudnessMetering metering;
-    ZEV::PluginShellClient client { ZEV::PluginShell::get(), [this](ZEV::PluginShellClient::Data&& data) {
-                                       metering.reconfigure(std::move(data), { 16, 16, 16 });
-                                   } };
-};
-
 } // namespace
 
 // EBU Tech 3341, case 1: a 1 kHz sine at -23 dBFS in both channels reads
 // -23 LUFS.
 TEST(CompanionsVst3, DuolumesStemReadsMinus23LufsInMixlume)
 {
-    MixlumeMetering mixlume;
+    MixlumeStemMeter mixlume;
     Host host;
     auto stemTrack = host.load(duolume(), Format::Vst3);
     ASSERT_NE(stemTrack, nullptr);
@@ -73,25 +61,8 @@ TEST(CompanionsVst3, DuolumesStemReadsMinus23LufsInMixlume)
     stemTrack->prepareToPlay(kSampleRate, kBlockSize);
     ASSERT_TRUE(mixlume.metering.hasMeter());
 
-    juce::AudioBuffer<float> stem(2, kBlockSize);
-    juce::MidiBuffer midi;
-    std::vector<float> silence(size_t(16) * kBlockSize, 0.0f);
-    std::vector<const float*> mix;
-    for (int c = 0; c < 16; ++c)
-        mix.push_back(silence.data() + size_t(c) * kBlockSize);
-    const double amplitude = std::pow(10.0, -23.0 / 20.0);
-    long frame = 0;
-    for (int block = 0; block < int(20 * kSampleRate / kBlockSize); ++block) {
-        for (int i = 0; i < kBlockSize; ++i, ++frame) {
-            const float s = float(amplitude * std::sin(2.0 * 3.14159265358979323846 * 1000.0 * double(frame) / kSampleRate));
-            stem.setSample(0, i, s);
-            stem.setSample(1, i, s);
-        }
-        juce::AudioBuffer<float> copy(stem);
-        stemTrack->processBlock(stem, midi);
-        ASSERT_TRUE(sameSamples(stem, copy, 2)) << "the stem passes unchanged";
-        mixlume.metering.process(mix.data(), 16, kBlockSize, false);
-    }
+    ASSERT_TRUE(passToneThroughDuolume(*stemTrack, mixlume, int(20 * kSampleRate / kBlockSize)))
+        << "the stem passes unchanged";
     EXPECT_NEAR(mixlume.metering.getIntegratedLoudness(), -23.0, 0.1);
     EXPECT_NEAR(mixlume.metering.getMomentaryLoudness(), -23.0, 0.1);
     stemTrack->releaseResources();
@@ -126,7 +97,7 @@ TEST(CompanionsLv2, LoneHelmixStaysRealThroughPreparations)
 // its stem to Mixlume's metering after the last preparation.
 TEST(CompanionsLv2, LoneDuolumeStaysRealThroughPreparations)
 {
-    MixlumeMetering mixlume;
+    MixlumeStemMeter mixlume;
     Host host;
     auto instance = host.load(duolume(), Format::Lv2);
     ASSERT_NE(instance, nullptr);

@@ -6,11 +6,8 @@
 // hand it to Mixlume's metering. (A prepared LV2 Helmix or Duolume is the
 // placeholder, see companions_test.cpp; it reads its state through the same
 // guard.)
+#include "MixlumeStem.h"
 #include "SuiteBundles.h"
-
-#include "mix-loudness/LoudnessMetering.h"
-
-#include "shell/ZEV_PluginShell.h"
 
 #include <gtest/gtest.h>
 
@@ -200,43 +197,14 @@ bool processUntil(juce::AudioPluginInstance& instance, const std::function<bool(
     }
 }
 
-// Mixlume's metering (the code its bundle runs), registered with the shell
-// as Mixlume registers it, metering a silent third-order mix with the stem.
-struct MixlumeStemMeter {
-    ZEV::Audio::LoudnessMetering metering;
-    ZEV::PluginShellClient client { ZEV::PluginShell::get(), [this](ZEV::PluginShellClient::Data&& data) {
-                                       metering.reconfigure(std::move(data), { 16, 16, 16 });
-                                   } };
-};
-
 // What Duolume does: a 1 kHz tone at -23 dBFS in both channels passes
 // unchanged for a second, and Mixlume's metering of a silent mix reads it at
 // -23 LUFS (EBU Tech 3341, case 1). The momentary loudness spans the last
 // 400 ms, so only blocks processed here count.
 testing::AssertionResult handsItsStemToMixlume(juce::AudioPluginInstance& duolume, MixlumeStemMeter& mixlume)
 {
-    juce::AudioBuffer<float> stem(2, kBlockSize);
-    juce::MidiBuffer midi;
-    std::vector<float> silence(size_t(16) * kBlockSize, 0.0f);
-    std::vector<const float*> mix;
-    for (int c = 0; c < 16; ++c)
-        mix.push_back(silence.data() + size_t(c) * kBlockSize);
-    const double amplitude = std::pow(10.0, -23.0 / 20.0);
-    const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / kSampleRate;
-    long frame = 0;
-    for (int block = 0; block < int(kSampleRate / kBlockSize); ++block) {
-        for (int i = 0; i < kBlockSize; ++i, ++frame) {
-            const auto s = float(amplitude * std::sin(step * double(frame)));
-            stem.setSample(0, i, s);
-            stem.setSample(1, i, s);
-        }
-        const juce::AudioBuffer<float> copy(stem);
-        duolume.processBlock(stem, midi);
-        for (int c = 0; c < 2; ++c)
-            if (std::memcmp(stem.getReadPointer(c), copy.getReadPointer(c), sizeof(float) * kBlockSize) != 0)
-                return testing::AssertionFailure() << "channel " << c << " of block " << block << " changed";
-        mixlume.metering.process(mix.data(), 16, kBlockSize, false);
-    }
+    if (const auto passed = passToneThroughDuolume(duolume, mixlume, int(kSampleRate / kBlockSize)); !passed)
+        return passed;
     const float loudness = mixlume.metering.getMomentaryLoudness();
     if (!(std::abs(loudness + 23.0f) <= 0.1f))
         return testing::AssertionFailure() << "Mixlume's metering reads " << loudness << " LUFS";
