@@ -5,8 +5,16 @@
 namespace Zeroconf {
 
 namespace {
-// A busy daemon may miss a deadline: a lookup gets this many tries.
-constexpr int kTries = 3;
+// Each try waits twice as long as the one before, up to this many times the first.
+constexpr int kLongestDeadlineFactor = 4;
+// Tries in a row; then the lookup rests for this many first deadlines.
+constexpr int kTriesInARow = 3;
+constexpr int kRestInDeadlines = 15;
+
+std::chrono::milliseconds deadlineOfTry(std::chrono::milliseconds first, int tryNumber)
+{
+    return first * std::min(1 << std::min(tryNumber - 1, 8), kLongestDeadlineFactor);
+}
 } // namespace
 
 struct TargetLookups::Lookup {
@@ -34,7 +42,7 @@ void TargetLookups::add(const std::string& key, const Service& service)
     if (std::any_of(waiting_.begin(), waiting_.end(), sameKey)
         || std::any_of(running_.begin(), running_.end(), runningKey))
         return;
-    waiting_.push_back({key, service, 0});
+    waiting_.push_back({key, service, 0, {}});
 }
 
 void TargetLookups::cancel(const std::string& key)
@@ -47,12 +55,31 @@ void TargetLookups::cancel(const std::string& key)
                    running_.end());
 }
 
+std::size_t TargetLookups::runningRetries() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(running_.begin(), running_.end(), [](const auto& lookup) { return lookup->tries > 1; }));
+}
+
+std::ptrdiff_t TargetLookups::nextToStart(Clock::time_point now) const
+{
+    if (running_.size() >= maxRunning_)
+        return -1;
+    const bool retrySlotFree = runningRetries() < std::max<std::size_t>(1, maxRunning_ / 2);
+    // Newest first: a backlog never holds up what was just announced.
+    for (auto index = static_cast<std::ptrdiff_t>(waiting_.size()) - 1; index >= 0; --index) {
+        const auto& entry = waiting_[static_cast<std::size_t>(index)];
+        if (entry.notBefore <= now && (entry.tries == 0 || retrySlotFree))
+            return index;
+    }
+    return -1;
+}
+
 void TargetLookups::start()
 {
-    while (running_.size() < maxRunning_ && !waiting_.empty()) {
-        // Newest first: a backlog never holds up what was just announced.
-        auto [key, service, triesBefore] = std::move(waiting_.back());
-        waiting_.pop_back();
+    for (auto next = nextToStart(Clock::now()); next >= 0; next = nextToStart(Clock::now())) {
+        auto [key, service, triesBefore, notBefore] = std::move(waiting_[static_cast<std::size_t>(next)]);
+        waiting_.erase(waiting_.begin() + next);
         char fullName[kDNSServiceMaxDomainName];
         if (DNSServiceConstructFullName(fullName, service.name.c_str(), service.regType.c_str(),
                                         service.domain.c_str())
@@ -62,7 +89,7 @@ void TargetLookups::start()
         lookup->key = key;
         lookup->service = service;
         lookup->tries = triesBefore + 1;
-        lookup->deadline = Clock::now() + deadline_;
+        lookup->deadline = Clock::now() + deadlineOfTry(deadline_, lookup->tries);
         Lookup* self = lookup.get();
         lookup->query = queryRecord(
             0, service.interfaceIndex, fullName, kDNSServiceType_SRV, kDNSServiceClass_IN,
@@ -78,8 +105,11 @@ void TargetLookups::start()
                 self->interfaceIndex = interfaceIndex;
                 self->answered = true;
             });
-        if (lookup->query->handle() == nullptr)
-            continue; // could not start: given up like an unanswered one
+        if (lookup->query->handle() == nullptr) {
+            // The daemon refused it (gone, or out of clients): asked again after a rest.
+            waiting_.push_front({key, service, lookup->tries, Clock::now() + deadline_ * kRestInDeadlines});
+            continue;
+        }
         running_.push_back(std::move(lookup));
     }
 }
@@ -115,21 +145,31 @@ void TargetLookups::handle(const std::vector<pollfd>& fds, std::size_t first)
         lookup->query.reset();
         if (lookup->answered)
             found_(lookup->key, lookup->target, lookup->interfaceIndex);
-        else if (lookup->tries < kTries)
-            waiting_.push_front({lookup->key, lookup->service, lookup->tries}); // after every newer one
+        else {
+            const bool rests = lookup->tries % kTriesInARow == 0;
+            // After every newer one.
+            waiting_.push_front({lookup->key, lookup->service, lookup->tries,
+                                 rests ? now + deadline_ * kRestInDeadlines : Clock::time_point {}});
+        }
     }
 }
 
 int TargetLookups::msUntilNextDeadline(int longest) const
 {
-    if (!waiting_.empty() && running_.size() < maxRunning_)
-        return 0; // one can start
     const auto now = Clock::now();
+    if (nextToStart(now) >= 0)
+        return 0;
     int wait = longest;
-    for (const auto& lookup : running_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lookup->deadline - now).count();
+    const auto until = [&](Clock::time_point when) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - now).count();
         wait = std::min<int>(wait, static_cast<int>(std::max<long long>(0, left) + 1));
-    }
+    };
+    for (const auto& lookup : running_)
+        until(lookup->deadline);
+    if (running_.size() < maxRunning_)
+        for (const auto& entry : waiting_)
+            if (entry.notBefore > now)
+                until(entry.notBefore);
     return wait;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // Finds where browsed services run (their SRV records), several at a time,
-// each within a deadline (three tries, after every newer lookup, since a
-// busy daemon may miss one): a service that never answers costs its own
-// slot for the deadline and holds up no other, and waiting lookups start newest
+// each within a deadline: a service that never answers costs its own slot
+// for the deadline and holds up no other, and waiting lookups start newest
 // first, so a backlog on a noisy network never holds up a service that was
-// just announced. Only the address-free SRV record
+// just announced. A busy daemon may miss a deadline: an unanswered lookup is
+// tried again after every newer one, each try waiting twice as long as the
+// one before (up to four times the first), and after three tries it rests a
+// while before the next round. It is never given up while the service is
+// browsed, but tries after the first hold at most half the slots, so fresh
+// services always find a free one. Only the address-free SRV record
 // is asked for, so a service whose host has no address still answers at
 // once. Runs on one thread: the owner polls the descriptors it adds and
 // hands the poll results back.
@@ -69,7 +73,11 @@ private:
         std::string key;
         Service service;
         int tries = 0; // made so far
+        Clock::time_point notBefore {};
     };
+    // The index in waiting_ of the newest lookup that may start now, or -1.
+    std::ptrdiff_t nextToStart(Clock::time_point now) const;
+    std::size_t runningRetries() const;
     std::deque<Waiting> waiting_;
     std::vector<std::unique_ptr<Lookup>> running_;
 };

@@ -21,3 +21,16 @@ if(ZEV_TEST_TARGET)
   target_include_directories(${ZEV_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin_widgets
     ${CMAKE_SOURCE_DIR}/tests/plugin_spatialiser ${CMAKE_SOURCE_DIR}/tests/plugin_zeroconf)
 endif()
+# The tests that time how fast the tracker list fills among hundreds of
+# services run alone: every other test program that makes a Pannora instance
+# browses for trackers on the same daemon and looks up the same services, a
+# load a desktop's one host never puts beside them.
+if(ZEV_TEST_TARGET)
+  set(_crowds "TrackerCrowd.*:TrackerNetwork.AGenuineTrackerIsListedAtOnceAmongServicesWithoutAddress:TrackerNetwork.HostsThatWentMakeRoomForANewOne")
+  set(ZEV_TEST_RUN_APART ${_crowds})
+  add_test(NAME ${ZEV_TEST_TARGET}_crowds
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" /bin/bash ${CMAKE_SOURCE_DIR}/tests/support/with_private_avahi.sh
+            $<TARGET_FILE:${ZEV_TEST_TARGET}> --gtest_filter=${_crowds})
+  set_tests_properties(${ZEV_TEST_TARGET}_crowds PROPERTIES LABELS "${ZEV_TEST_LABELS}" RUN_SERIAL TRUE
+    RESOURCE_LOCK private_avahi SKIP_REGULAR_EXPRESSION "DNS-SD tests are skipped")
+endif()

@@ -43,17 +43,18 @@ exec 3>"$work/commands"
 # The clock's registration: "=;<interface>;IPv4;<name>;_osc._udp;local;<host>;<address>;<port>;...".
 # The daemon may also hold clocks of other Helmix instances (other tests, a
 # desktop's own session): this jalv's is the one on a port it holds.
-port=""
-for _ in $(seq 100); do
+port="" advertised="" held=""
+found_by=$((SECONDS + 45))
+while [ "$SECONDS" -lt "$found_by" ]; do
   kill -0 "$jalv_pid" 2>/dev/null || { cat "$work/jalv.log"; echo "jalv ended"; exit 1; }
-  browse="$(avahi-browse -rpt _orvanix-clock._sub._osc._udp 2>/dev/null || true)"
+  browse="$(timeout 10 avahi-browse -rpt _orvanix-clock._sub._osc._udp 2>/dev/null || true)"
   advertised="$(awk -F';' '$1 == "=" && $4 ~ /^Helmix/ { print $9 }' <<<"$browse" | sort -u)"
   held="$(/usr/bin/python3 "$support/udp_ports_of.py" "$jalv_pid" | sort -u)"
   port="$(comm -12 <(echo "$advertised") <(echo "$held") | head -n 1)"
   [ -n "$port" ] && break
   sleep 0.1
 done
-[ -n "$port" ] || { cat "$work/jalv.log"; echo "no clock of this jalv's Helmix found by avahi-browse (advertised: ${advertised:-none}; held: ${held:-none})"; exit 1; }
+[ -n "$port" ] || { cat "$work/jalv.log"; echo "no clock of this jalv's Helmix found by avahi-browse within 45 s (advertised: ${advertised:-none}; held: ${held:-none})"; exit 1; }
 echo "clock on port $port"
 
 printf 'locate 480000\nplay\n' | jack_transport >/dev/null 2>&1 || true

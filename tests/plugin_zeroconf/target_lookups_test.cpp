@@ -59,30 +59,61 @@ TEST_F(TargetLookup, FindsTheHostAndPortOfAServiceWhoseHostHasNoAddress)
 }
 
 // Services nobody answers for take their slots until the deadline; an
-// answering one beside them is found at once, and the silent ones end
-// after their tries.
+// answering one beside them is found at once. Their later tries hold at
+// most half the slots, so a service announced meanwhile starts at once.
 TEST_F(TargetLookup, UnansweredLookupsHoldUpNoOther)
 {
     const auto name = uniqueName("lookup-present");
+    const auto later = uniqueName("lookup-later");
     PublishedService service(name, "_osc._udp", 9601);
-    ASSERT_TRUE(waitUntil([&] { return contains(avahiBrowseNames("_osc._udp"), name); }, 10s));
+    PublishedService laterService(later, "_osc._udp", 9605);
+    ASSERT_TRUE(waitUntil([&] { return contains(avahiBrowseNames("_osc._udp"), later); }, 10s));
 
     Lookups under(4, 1500ms);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         under.add(uniqueName("lookup-absent"));
-    under.add(name);
-    EXPECT_EQ(under.lookups.running(), 0u) << "lookups start only when their owner says";
     under.lookups.start();
     EXPECT_EQ(under.lookups.running(), 4u);
+    under.add(name);
+    EXPECT_EQ(under.lookups.running(), 4u) << "lookups start only when their owner says";
+    // The present one waits for the first silent one's deadline, then is found at once.
     const auto start = Clock::now();
-    ASSERT_TRUE(under.runUntil([&] { return under.found.count(name) != 0; }, 3s));
-    EXPECT_LT(Clock::now() - start, 1s);
+    ASSERT_TRUE(under.runUntil([&] { return under.found.count(name) != 0; }, 4s));
+    EXPECT_LT(Clock::now() - start, 2500ms);
     EXPECT_EQ(under.found[name].port, 9601);
 
-    // Three tries of 1.5 s each, then they are given up.
-    EXPECT_TRUE(under.runUntil([&] { return under.lookups.running() + under.lookups.waiting() == 0; }, 6s))
-        << "unanswered lookups outlived their tries";
-    EXPECT_EQ(under.found.size(), 1u);
+    // Their second tries (3 s each) run two at a time: the other slots stay free.
+    EXPECT_TRUE(under.runUntil([&] { return under.lookups.running() == 2 && under.lookups.waiting() == 2; }, 2s))
+        << under.lookups.running() << " running, " << under.lookups.waiting() << " waiting";
+    under.add(later);
+    under.lookups.start();
+    EXPECT_EQ(under.lookups.running(), 3u) << "a fresh service did not find a free slot";
+    ASSERT_TRUE(under.runUntil([&] { return under.found.count(later) != 0; }, 1s));
+    EXPECT_EQ(under.found.size(), 2u);
+}
+
+// A lookup that goes unanswered is never given up while its service is
+// browsed: after three tries it rests, then asks again, and finds a service
+// that began to answer meanwhile.
+TEST_F(TargetLookup, AServiceThatAnswersOnlyAfterItsTriesIsFoundAfterItsRest)
+{
+    const auto name = uniqueName("lookup-late");
+    Lookups under(4, 200ms);
+    under.add(name);
+    under.lookups.start();
+    ASSERT_EQ(under.lookups.running(), 1u);
+    // Tries of 0.2, 0.4 and 0.8 s, then the rest (3 s).
+    const auto start = Clock::now();
+    ASSERT_TRUE(under.runUntil([&] { return under.lookups.running() == 0; }, 3s));
+    EXPECT_GE(Clock::now() - start, 1300ms) << "fewer than three tries";
+    EXPECT_EQ(under.lookups.waiting(), 1u) << "the lookup was given up";
+    EXPECT_GT(under.lookups.msUntilNextDeadline(10000), 1000) << "a resting lookup must not keep its owner busy";
+
+    PublishedService service(name, "_osc._udp", 9606);
+    ASSERT_TRUE(waitUntil([&] { return contains(avahiBrowseNames("_osc._udp"), name); }, 10s));
+    ASSERT_TRUE(under.runUntil([&] { return under.found.count(name) != 0; }, 10s))
+        << "not found after its rest";
+    EXPECT_EQ(under.found[name].port, 9606);
 }
 
 TEST_F(TargetLookup, WaitingLookupsStartAsSlotsFreeAndCancelledOnesNever)
