@@ -95,6 +95,19 @@ std::string runCapture(const std::string& command)
     return output;
 }
 
+// The IPv4 address avahi-resolve finds for a host (it prints "<host>\t<address>"),
+// or "" when none came.
+std::string ipv4AddressOf(const std::string& host)
+{
+    const std::string output = runCapture("timeout 10 avahi-resolve -4 -n '" + host + "' 2>/dev/null");
+    const auto tab = output.find('\t');
+    if (tab == std::string::npos)
+        return {};
+    auto address = output.substr(tab + 1);
+    address.erase(address.find_last_not_of(" \n") + 1);
+    return address;
+}
+
 } // namespace
 
 std::vector<BrowsedService> avahiBrowse(const std::string& type)
@@ -116,6 +129,10 @@ std::vector<BrowsedService> avahiBrowse(const std::string& type)
         service.type = fields[4];
         service.host = fields[6];
         service.address = fields[7];
+        // avahi publishes a host's AAAA records over IPv4 too, and the
+        // resolve takes whichever answer comes first: ask for the A record.
+        if (service.address.find(':') != std::string::npos)
+            service.address = ipv4AddressOf(service.host);
         service.port = std::atoi(fields[8].c_str());
         services.push_back(service);
     }
