@@ -113,4 +113,18 @@ inline void measureIdleEditor(benchmark::State& state, juce::AudioProcessorEdito
     editor.removeFromDesktop();
 }
 
+// The editor of a freshly made processor, prepared at 48 kHz in 512-frame
+// blocks, measured as above.
+template <typename Processor>
+void measureIdleEditorOf(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto processor = std::make_unique<Processor>();
+    processor->prepareToPlay(48000.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditor());
+    measureIdleEditor(state, *editor);
+    editor.reset();
+    processor.reset();
+}
+
 } // namespace idle_bench

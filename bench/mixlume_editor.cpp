@@ -1,11 +1,13 @@
 // Message-thread time of Mixlume's editor per 50 ms animation tick: both
 // bars step (and the peak hold falls), every other tick the section polls
 // the processor into bars and readouts, and the regions that changed are
-// drawn at the given display scale (1 or 2). Run under a display:
+// drawn at the given display scale (1 or 2); and the CPU time of the idle
+// editor over 10 s. Run under a display:
 //   xvfb-run -a build/bench_mixlume_editor
 #include <benchmark/benchmark.h>
 
 #ifndef ZEV_BENCH_NO_PLUGINS
+#include "IdleEditor.h"
 #include "mix-loudness/PluginEditor.h"
 #include "mix-loudness/PluginProcessor.h"
 
@@ -72,6 +74,10 @@ void MixlumeEditorTick(benchmark::State& state)
 }
 // The time column is the message thread's cost of one tick in microseconds.
 BENCHMARK(MixlumeEditorTick)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// CPU time of the idle editor, for comparison with Pannora's (see IdleEditor.h).
+void MixlumeIdleEditor(benchmark::State& state) { idle_bench::measureIdleEditorOf<ZEV::Audio::MixLoudness>(state); }
+BENCHMARK(MixlumeIdleEditor)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 #endif

@@ -11,7 +11,6 @@
 #include "spatialiser/processor/PluginProcessor.h"
 #include "spatialiser/video/MediaLocations.h"
 
-#include <memory>
 #include <string>
 
 namespace {
@@ -29,13 +28,7 @@ namespace {
 void PannoraIdleEditor(benchmark::State& state)
 {
     mediaFolder = state.range(0) != 0 ? ZEV_STANDIN_MEDIA_DIR : "/nonexistent";
-    juce::ScopedJuceInitialiser_GUI gui;
-    auto processor = std::make_unique<ZEV::Audio::ZEVSpatialiser>();
-    processor->prepareToPlay(48000.0, 512);
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditor());
-    idle_bench::measureIdleEditor(state, *editor);
-    editor.reset();
-    processor.reset();
+    idle_bench::measureIdleEditorOf<ZEV::Audio::ZEVSpatialiser>(state);
 }
 // Arg 0: no media-server library; 1: our stand-in, no video loaded.
 BENCHMARK(PannoraIdleEditor)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -21,6 +21,19 @@ struct MixlumeStemMeter {
     ZEV::PluginShellClient client { ZEV::PluginShell::get(), [this](ZEV::PluginShellClient::Data&& data) {
                                        metering.reconfigure(std::move(data), { 16, 16, 16 });
                                    } };
+
+    // One block of the silent mix, metered with the stem handed over since the last.
+    void meterBlock()
+    {
+        if (mix.empty())
+            for (int c = 0; c < 16; ++c)
+                mix.push_back(silence.data() + size_t(c) * kBlockSize);
+        metering.process(mix.data(), 16, kBlockSize, false);
+    }
+
+private:
+    std::vector<float> silence = std::vector<float>(size_t(16) * kBlockSize, 0.0f);
+    std::vector<const float*> mix;
 };
 
 // Sends a 1 kHz tone at -23 dBFS in both channels through Duolume for the
@@ -31,10 +44,6 @@ inline testing::AssertionResult passToneThroughDuolume(juce::AudioPluginInstance
 {
     juce::AudioBuffer<float> stem(2, kBlockSize);
     juce::MidiBuffer midi;
-    std::vector<float> silence(size_t(16) * kBlockSize, 0.0f);
-    std::vector<const float*> mix;
-    for (int c = 0; c < 16; ++c)
-        mix.push_back(silence.data() + size_t(c) * kBlockSize);
     const double amplitude = std::pow(10.0, -23.0 / 20.0);
     const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / kSampleRate;
     long frame = 0;
@@ -49,7 +58,7 @@ inline testing::AssertionResult passToneThroughDuolume(juce::AudioPluginInstance
         for (int c = 0; c < 2; ++c)
             if (std::memcmp(stem.getReadPointer(c), copy.getReadPointer(c), sizeof(float) * kBlockSize) != 0)
                 return testing::AssertionFailure() << "channel " << c << " of block " << block << " changed";
-        mixlume.metering.process(mix.data(), 16, kBlockSize, false);
+        mixlume.meterBlock();
     }
     return testing::AssertionSuccess();
 }

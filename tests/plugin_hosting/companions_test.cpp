@@ -108,15 +108,11 @@ TEST(CompanionsLv2, LoneDuolumeStaysRealThroughPreparations)
     ASSERT_TRUE(mixlume.metering.hasMeter());
     juce::AudioBuffer<float> stem(2, kBlockSize);
     juce::MidiBuffer midi;
-    std::vector<float> silence(size_t(16) * kBlockSize, 0.0f);
-    std::vector<const float*> mix;
-    for (int c = 0; c < 16; ++c)
-        mix.push_back(silence.data() + size_t(c) * kBlockSize);
     juce::Random random(7);
     for (int block = 0; block < int(kSampleRate / kBlockSize); ++block) {
         fillNoise(stem, random);
         instance->processBlock(stem, midi);
-        mixlume.metering.process(mix.data(), 16, kBlockSize, false);
+        mixlume.meterBlock();
     }
     EXPECT_GT(mixlume.metering.getMomentaryLoudness(), -40.0) << "the stem reached the metering";
     instance.reset();
